@@ -3,10 +3,9 @@
 #include <ostream>
 #include <string>
 
-namespace nimbral {
+#include "core/XmlEscape.h"
 
-// `text` with "&", "<", ">" and the double quote replaced by their entities.
-std::string XmlEscape(const std::string& text);
+namespace nimbral {
 
 // Writes `text` as given.
 void WriteXmlText(std::ostream& out, const std::string& text);

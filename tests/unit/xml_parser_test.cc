@@ -71,10 +71,13 @@ TEST(XmlParserTest, GetAttributeMatchesNamespaceExactly) {
     const char* name;
     const char* expected;  // nullptr: no match
   } cases[] = {
-      {"", "a", "plain"},          {"urn:n", "a", "namespaced"}, {"urn:n", "b", "only-ns"},
+      {"", "a", "plain"},
+      {"urn:n", "a", "namespaced"},
+      {"urn:n", "b", "only-ns"},
       {"", "b", nullptr},  // namespaced attribute needs its namespace
-      {"urn:other", "a", nullptr}, {"urn", "a", nullptr},  // a prefix of the namespace is not the
-                                                           // namespace
+      {"urn:other", "a", nullptr},
+      {"urn", "a", nullptr},  // a prefix of the namespace is not the
+                              // namespace
       {"urn:n", "c", nullptr},
   };
   for (const Case& c : cases) {
@@ -158,7 +161,7 @@ TEST(XmlParserTest, EmptyOrMissingInputFails) {
   EXPECT_FALSE(from_nothing.Parse(false));
 }
 
-TEST(XmlWriterTest, EscapesAmpersandFirstThenMarkupCharacters) {
+TEST(XmlWriterTest, WritesEscapedAndRawText) {
   struct Case {
     const char* input;
     const char* expected;
@@ -169,7 +172,6 @@ TEST(XmlWriterTest, EscapesAmpersandFirstThenMarkupCharacters) {
       {"'single'", "'single'"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(XmlEscape(c.input), c.expected);
     std::ostringstream out;
     WriteXmlEscapedText(out, c.input);
     EXPECT_EQ(out.str(), c.expected);
