@@ -1,15 +1,12 @@
 #include "core/AppConfig.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "core/CommandLine.h"
 #include "core/FilePath.h"
 #include "core/NimbralSwitches.h"
+#include "core/UserDirectories.h"
 #include "core/XmlParser.h"
 
 namespace nimbral {
@@ -22,13 +19,6 @@ const char kCacheDirName[] = ".cache";
 const char kAppDataDirName[] = "nimbral";
 const char kOsName[] = "linux";
 const char kAppSourceSwitch[] = "appsrc";
-
-std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  struct passwd* entry = getpwuid(getuid());
-  return entry && entry->pw_dir ? entry->pw_dir : "";
-}
 
 // Replaces every "$name" and "%name%" in `text` by `value`. An occurrence at
 // index 0 has no room for a prefix and is never a placeholder. The search
@@ -101,10 +91,7 @@ AppConfig::AppConfig(const std::string& exe_dir, const std::string& app_data_dir
 }
 
 std::string AppConfig::DefaultAppDataDir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  // Relative values are invalid and ignored, as the XDG base directory rules say.
-  std::string base = xdg && xdg[0] == '/' ? xdg : JoinPath(HomeDir(), ".local/share");
-  return JoinPath(base, kAppDataDirName);
+  return JoinPath(DataHomeDirectory(), kAppDataDirName);
 }
 
 bool AppConfig::Load(const std::string& path) {

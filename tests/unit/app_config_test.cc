@@ -293,3 +293,14 @@ TEST_F(AppConfigTest, ShippedDefaultConfigurationLoads) {
 
 }  // namespace
 }  // namespace nimbral
+
+namespace nimbral {
+namespace {
+
+TEST(AppConfigDefaultsTest, UserDataFolderLiesUnderXdgDataHome) {
+  testing_support::ScopedEnvironmentVariable data_home("XDG_DATA_HOME", "/xdg/data");
+  EXPECT_EQ(AppConfig::DefaultAppDataDir(), "/xdg/data/nimbral");
+}
+
+}  // namespace
+}  // namespace nimbral
