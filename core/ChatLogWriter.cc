@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/NimbralSwitches.h"
+#include "core/UrlSigner.h"
 #include "core/UserDirectories.h"
 #include "core/XmlEscape.h"
 
@@ -35,28 +36,6 @@ const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
 const char* const kMonths[] = {"January",   "February", "March",    "April",
                                "May",       "June",     "July",     "August",
                                "September", "October",  "November", "December"};
-
-// Percent-encodes for a query value: letters, digits and !()*,-./:_~ stay,
-// space becomes "+", every other byte "%XX" with upper-case digits.
-std::string EscapeQueryValue(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (unsigned char c : text) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                (c != 0 && std::strchr("!()*,-./:_~", c) != nullptr);
-    if (c == ' ') {
-      out += '+';
-    } else if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
 
 bool LocalDate(int64_t seconds, struct tm* out) {
   time_t t = static_cast<time_t>(seconds);
@@ -228,12 +207,12 @@ void ChatLogWriter::WriteStyleSheet(const std::string& account, const std::strin
 
 std::string ChatLogWriter::OneToOneHeader(const ChatLogMessage& message,
                                           const std::string& title_word) const {
-  const std::string partner = EscapeQueryValue(message.conversation);
+  const std::string partner = EscapeQueryParam(message.conversation, /*plus_for_space=*/true);
   return "<img src=\"http://" + buddy_icon_host_ +
          "/expressions/get?f=native&type=buddyIcon&t=" + partner +
          "\" height=\"48\" border=\"1\" alt=\"icon\"/> " + title_word +
          " <a href=\"ulo:goim?screenName=" + partner +
-         "&targetBuddyList=" + EscapeQueryValue(message.account) + "\">" +
+         "&targetBuddyList=" + EscapeQueryParam(message.account, /*plus_for_space=*/true) + "\">" +
          XmlEscape(message.display_name) + "</a>";
 }
 
