@@ -19,6 +19,7 @@
 namespace nimbral {
 
 const char kDefaultBuddyIconHost[] = "api.nimbral.example";
+const char kBuddyIconHostKey[] = "buddy_icon_host";
 const char kChatLogTail[] = "</table>\r\n<a name=\"end\"></a>\r\n</body>\r\n</html>";
 
 namespace {
@@ -138,6 +139,21 @@ int64_t SystemNow() { return static_cast<int64_t>(time(nullptr)); }
 
 }  // namespace
 
+bool IsValidBuddyIconHost(const std::string& host) {
+  if (host.empty()) return false;
+  for (char c : host) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string BuddyIconHostSetting(UserDefaults& defaults) {
+  std::string host = defaults.GetString(kBuddyIconHostKey);
+  return IsValidBuddyIconHost(host) ? host : kDefaultBuddyIconHost;
+}
+
 std::string DefaultChatLogsRoot() { return DocumentsDirectory() + "/ULO Logs"; }
 
 std::string FileUrlFor(const std::string& path) {
@@ -179,7 +195,8 @@ ChatLogWriter::ChatLogWriter(std::string logs_root, std::string buddy_icon_host)
 
 ChatLogWriter::ChatLogWriter(std::string logs_root, std::string buddy_icon_host, Clock clock)
     : logs_root_(std::move(logs_root)),
-      buddy_icon_host_(std::move(buddy_icon_host)),
+      buddy_icon_host_(IsValidBuddyIconHost(buddy_icon_host) ? std::move(buddy_icon_host)
+                                                             : kDefaultBuddyIconHost),
       clock_(std::move(clock)) {}
 
 std::string ChatLogWriter::UserLogFolder(const std::string& account) const {

@@ -4,12 +4,26 @@
 #include <functional>
 #include <string>
 
+#include "core/UserDefaults.h"
+
 namespace nimbral {
 
 // Host of the buddy-icon image shown in one-to-one document headers, used when
 // no other host is configured. The image URL is
 // "http://" + host + "/expressions/get?f=native&type=buddyIcon&t=" + partner.
 extern const char kDefaultBuddyIconHost[];
+
+// User default that overrides kDefaultBuddyIconHost: "buddy_icon_host".
+extern const char kBuddyIconHostKey[];
+
+// Whether `host` may stand in the image URL: a host name or address with an
+// optional port (letters, digits, ".", "-", ":", "[" and "]"), nothing that
+// could end the URL or the HTML attribute it is written in.
+bool IsValidBuddyIconHost(const std::string& host);
+
+// The configured buddy-icon host: the user default kBuddyIconHostKey when it
+// is valid, else kDefaultBuddyIconHost.
+std::string BuddyIconHostSetting(UserDefaults& defaults);
 
 // The last bytes of every complete chat document.
 extern const char kChatLogTail[];
@@ -57,6 +71,7 @@ class ChatLogWriter {
  public:
   using Clock = std::function<int64_t()>;  // seconds since 1970-01-01 UTC
 
+  // An invalid `buddy_icon_host` is replaced by kDefaultBuddyIconHost.
   ChatLogWriter(std::string logs_root, std::string buddy_icon_host);
   ChatLogWriter(std::string logs_root, std::string buddy_icon_host, Clock clock);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/KeyFileUserDefaults.h"
 #include "core/UserDirectories.h"
 #include "core/XmlEscape.h"
 #include "tests/fakes/ScopedTempDir.h"
@@ -241,6 +242,28 @@ TEST_F(ChatLogWriterTest, UnsafeNamesTouchNothing) {
     writer_.DeleteAccountLogs(name);
   }
   EXPECT_EQ(Snapshot(temp_.path()), before);
+}
+
+TEST(ChatLogNamesTest, BuddyIconHostComesFromTheDefaultsWhenValid) {
+  ScopedTempDir temp;
+  KeyFileUserDefaults defaults(temp.path() + "/defaults.conf");
+  EXPECT_EQ(BuddyIconHostSetting(defaults), kDefaultBuddyIconHost);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"icons.example:8080", "icons.example:8080"},
+      {"[::1]:80", "[::1]:80"},
+      {"evil\"><script>", kDefaultBuddyIconHost},
+      {"a.example/path", kDefaultBuddyIconHost},
+      {"a b", kDefaultBuddyIconHost},
+  };
+  for (const auto& [setting, host] : cases) {
+    defaults.SetString(kBuddyIconHostKey, setting);
+    EXPECT_EQ(BuddyIconHostSetting(defaults), host) << setting;
+  }
+  ChatLogMessage m;
+  m.conversation = "p";
+  std::string head = ChatLogWriter("/r", "x\"y").DocumentHead(m, ChatLogStyle());
+  EXPECT_NE(head.find(std::string("<img src=\"http://") + kDefaultBuddyIconHost + "/"),
+            std::string::npos);
 }
 
 TEST(ChatLogNamesTest, FileUrlForEscapesInOrder) {
