@@ -100,6 +100,51 @@ TEST_F(KeyringTest, ItemDeletedBetweenCallsMakesOldBlobsUnreadable) {
   EXPECT_EQ(protect_.Unprotect(service, new_blob), "credentials");
 }
 
+// Locks the login keyring; no prompt can unlock it again (there is no display),
+// which is how a keyring looks whose user declined to unlock it.
+void LockLoginKeyring() {
+  auto locked = testing::RunProcess(
+      {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+       "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+       "array:objpath:/org/freedesktop/secrets/collection/login"},
+      "");
+  ASSERT_TRUE(locked.started);
+  ASSERT_EQ(locked.exit_code, 0);
+}
+
+// The items as the service lists them: object path, label and dates (the
+// secret, shown only while unlocked, is left out).
+std::string DescribeItems(const std::string& service) {
+  std::string listing =
+      testing::RunProcess({"secret-tool", "search", "--all", "service", service, "account", "*"},
+                          "")
+          .output;
+  std::string description;
+  std::regex line("^(\\[.*\\]|label = .*|created = .*|modified = .*)$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    description += it->str() + "\n";
+  }
+  return description;
+}
+
+TEST(LockedKeyringTest, ProtectFailsAndTheItemSurvives) {
+  SecretStoreGtk store;
+  ProtectData protect(store);
+  const std::string service = "LockedAuth";
+  std::string blob = protect.Protect(service, "credentials");
+  ASSERT_EQ(blob.size(), 16u);
+  const std::string before = DescribeItems(service);
+  ASSERT_NE(before.find("label = LockedAuth"), std::string::npos) << before;
+
+  LockLoginKeyring();
+  EXPECT_EQ(store.Lookup(service, "*").status, Status::kLocked);
+  EXPECT_EQ(protect.Unprotect(service, blob), "");
+  EXPECT_EQ(protect.Protect(service, "credentials"), "");
+  EXPECT_EQ(store.Remove(service, "*"), Status::kLocked);
+  EXPECT_EQ(DescribeItems(service), before);
+}
+
 TEST(NoSecretServiceTest, StoreIsUnavailableAndProtectFailsCleanly) {
   SecretStoreGtk store;
   ProtectData protect(store);
