@@ -1,2 +1,74 @@
-// Entry point placeholder; the start-up sequence replaces it.
-int main() { return 0; }
+// Entry point: brings the host up in a fixed order and runs the message loop.
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/AppConfig.h"
+#include "core/CommandLine.h"
+#include "core/Log.h"
+#include "core/NimbralSwitches.h"
+#include "engine/Engine.h"
+#include "engine/Tasks.h"
+#include "main/AppSchemeHandler.h"
+#include "main/NimbralApplication.h"
+#include "main/NimbralApplicationDelegate.h"
+#include "main/TalkbackLoader.h"
+#include "platform/SystemLog.h"
+
+namespace {
+
+nimbral::TalkbackLoader& Talkback() {
+  static auto* loader = new nimbral::TalkbackLoader();
+  return *loader;
+}
+
+// Process-exit handler: ends crash reporting when the library is bound.
+void UnbindTalkbackAtExit() { Talkback().Unbind(); }
+
+nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
+  nimbral::EngineSettings settings;
+  settings.cache_path = config.cache_path();
+  settings.log_severity = nimbral::EngineLogSeverity::kDisable;
+  return settings;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  using namespace nimbral;
+  CommandLine::Init(argc, argv);
+  const CommandLine& command_line = CommandLine::ForCurrentProcess();
+
+  std::atexit(UnbindTalkbackAtExit);
+  std::unique_ptr<SystemLog> system_log = CreateSystemLog();
+  BindCrashReporter(Talkback(), CrashReporterBaseDir(), *system_log);
+
+  AppConfig* config = AppConfig::GetInstance();
+  if (!config) return 0;
+
+  InitLogging(command_line.HasSwitch("logging") ? LogDestination::kSystemLog
+                                                : LogDestination::kNone);
+  NIMBRAL_TRACE(kTraceApp) << config->name() << " main thread starting up; Logging is enabled";
+
+  config->Load(command_line.GetSwitchValue("config"));
+
+  NimbralApplication::SharedApplication();
+
+  EngineSettings settings = FillEngineSettings(*config);
+  NIMBRAL_TRACE(kTraceApp) << "Cache Path is " << config->cache_path();
+
+  SetEngine(CreateDefaultEngine());
+  Engine& engine = *GetEngine();
+  engine.Initialize(settings);
+
+  RegisterAppScheme(engine);
+
+  auto* delegate = new NimbralApplicationDelegate(engine, config->main_url());
+  PostTask(ThreadId::kUI, [delegate]() { delegate->CreateApp(); });
+
+  engine.RunMessageLoop();
+
+  delegate->ApplicationWillTerminate();
+  delete delegate;
+  return 0;
+}

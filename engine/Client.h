@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Browser.h"
+
+namespace nimbral {
+
+// Browser life span. Runs on the UI thread.
+class LifeSpanHandler {
+ public:
+  virtual ~LifeSpanHandler() = default;
+  virtual void OnAfterCreated(std::shared_ptr<Browser> browser) {}
+  virtual void OnBeforeClose(std::shared_ptr<Browser> browser) {}
+};
+
+// Network error codes reported by OnLoadError.
+enum NetError : int {
+  kNetErrorFailed = -2,
+  kNetErrorAborted = -3,
+  kNetErrorFileNotFound = -6,
+  kNetErrorTimedOut = -7,
+  kNetErrorConnectionRefused = -102,
+  kNetErrorNameNotResolved = -105,
+  kNetErrorInternetDisconnected = -106,
+  kNetErrorAddressUnreachable = -109,
+  kNetErrorConnectionTimedOut = -118,
+  kNetErrorUnknownUrlScheme = -302,
+  kNetErrorCacheMiss = -400,
+};
+
+// Page loading. Runs on the UI thread.
+class LoadHandler {
+ public:
+  virtual ~LoadHandler() = default;
+  virtual void OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame) {}
+  // `http_status` is the main resource's status code (0 when there was none).
+  virtual void OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
+                         int http_status) {}
+  // Returning true shows `*error_text` as the page in place of the engine's
+  // own error page; the failed load then reports no OnLoadEnd.
+  virtual bool OnLoadError(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
+                           int error_code, const std::string& failed_url, std::string* error_text) {
+    return false;
+  }
+};
+
+// Page presentation. Runs on the UI thread.
+class DisplayHandler {
+ public:
+  virtual ~DisplayHandler() = default;
+  virtual void OnTitleChange(std::shared_ptr<Browser> browser, const std::string& title) {}
+  virtual void OnAddressChange(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
+                               const std::string& url) {}
+};
+
+// The object a browser reports to. Each getter may answer nullptr for "not
+// interested"; the engine asks every time it needs one.
+class Client {
+ public:
+  virtual ~Client() = default;
+  virtual LifeSpanHandler* GetLifeSpanHandler() { return nullptr; }
+  virtual LoadHandler* GetLoadHandler() { return nullptr; }
+  virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
+};
+
+}  // namespace nimbral

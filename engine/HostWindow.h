@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/Browser.h"
+
+namespace nimbral {
+
+struct HostWindowOptions {
+  int width = 1024;
+  int height = 768;
+  std::string title;
+};
+
+// A native top-level window that hosts one browser. Created hidden. Runs on
+// the UI thread. The window system owns it: it lives until it is closed.
+class HostWindow {
+ public:
+  virtual ~HostWindow() = default;
+  // The parent to pass in WindowInfo when creating the browser.
+  virtual WindowHandle GetHandle() const = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+  virtual std::string GetTitle() const = 0;
+  // Shows the window, raises it and gives it the keyboard focus.
+  virtual void Show() = 0;
+  virtual bool IsVisible() const = 0;
+  // Closes the window; its browser closes with it.
+  virtual void Close() = 0;
+  // Called once, when the window has been closed (by Close or by the user).
+  virtual void SetClosedCallback(std::function<void()> on_closed) = 0;
+};
+
+}  // namespace nimbral

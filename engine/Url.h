@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace nimbral {
+
+// The parts of an absolute "scheme://host[:port]/path?query#fragment" URL.
+struct UrlParts {
+  std::string scheme;  // lower case
+  std::string host;    // lower case, without brackets for IPv6
+  std::string port;    // empty when absent
+  std::string path;    // with the leading "/", "/" when empty
+};
+
+// False for anything that is not an absolute URL with "://" and a host.
+bool ParseURL(const std::string& url, UrlParts* parts);
+
+}  // namespace nimbral

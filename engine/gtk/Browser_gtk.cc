@@ -1,0 +1,161 @@
+#include "engine/gtk/Browser_gtk.h"
+
+#include <vector>
+
+#include "core/NimbralSwitches.h"
+#include "engine/CrossOriginList.h"
+#include "engine/Tasks.h"
+#include "engine/gtk/NetError_gtk.h"
+
+namespace nimbral {
+
+std::string MainFrameGtk::GetURL() const {
+  if (!browser_) return std::string();
+  const char* uri = webkit_web_view_get_uri(browser_->view());
+  return uri ? uri : "";
+}
+
+void MainFrameGtk::LoadURL(const std::string& url) {
+  if (browser_) webkit_web_view_load_uri(browser_->view(), url.c_str());
+}
+
+BrowserGtk::BrowserGtk(int id, WebKitWebView* view, const WindowInfo& info,
+                       std::shared_ptr<Client> client, const CrossOriginList* cross_origin,
+                       std::function<void(BrowserGtk*)> on_closed)
+    : id_(id),
+      view_(WEBKIT_WEB_VIEW(g_object_ref_sink(view))),
+      info_(info),
+      client_(std::move(client)),
+      cross_origin_(cross_origin),
+      on_closed_(std::move(on_closed)),
+      main_frame_(std::make_shared<MainFrameGtk>(this)) {}
+
+BrowserGtk::~BrowserGtk() {
+  main_frame_->Detach();
+  if (view_) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_unref(view_);
+  }
+}
+
+void BrowserGtk::Start(const std::string& url) {
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&BrowserGtk::OnLoadChanged), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(&BrowserGtk::OnLoadFailed), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(&BrowserGtk::OnTitleNotify), this);
+  g_signal_connect(view_, "close", G_CALLBACK(&BrowserGtk::OnCloseRequest), this);
+  if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
+    life_span->OnAfterCreated(shared_from_this());
+  }
+  if (!url.empty()) webkit_web_view_load_uri(view_, url.c_str());
+}
+
+std::string BrowserGtk::GetTitle() const {
+  const char* title = view_ ? webkit_web_view_get_title(view_) : nullptr;
+  return title ? title : "";
+}
+
+void BrowserGtk::Reload() {
+  if (view_) webkit_web_view_reload(view_);
+}
+
+void BrowserGtk::ReloadIgnoreCache() {
+  if (view_) webkit_web_view_reload_bypass_cache(view_);
+}
+
+void BrowserGtk::CloseBrowser() {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  if (closed_) return;
+  // Closing the host window closes the browser (OnHostDestroyed).
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+  if (GTK_IS_WINDOW(window)) {
+    gtk_widget_destroy(window);
+  } else {
+    OnHostDestroyed();
+  }
+}
+
+void BrowserGtk::OnHostDestroyed() {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  if (closed_) return;
+  closed_ = true;
+  std::shared_ptr<BrowserGtk> keep = shared_from_this();
+  g_signal_handlers_disconnect_by_data(view_, this);
+  webkit_web_view_stop_loading(view_);
+  if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) life_span->OnBeforeClose(keep);
+  if (on_closed_) on_closed_(this);
+}
+
+void BrowserGtk::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  auto* browser = static_cast<BrowserGtk*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) browser->LoadCommitted();
+  if (event == WEBKIT_LOAD_FINISHED) browser->LoadFinished();
+}
+
+gboolean BrowserGtk::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                                  GError* error, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  return static_cast<BrowserGtk*>(self)->LoadFailed(uri ? uri : "", error) ? TRUE : FALSE;
+}
+
+void BrowserGtk::OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  auto* browser = static_cast<BrowserGtk*>(self);
+  if (DisplayHandler* display = browser->client_->GetDisplayHandler()) {
+    display->OnTitleChange(browser->shared_from_this(), browser->GetTitle());
+  }
+}
+
+void BrowserGtk::OnCloseRequest(WebKitWebView* view, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  static_cast<BrowserGtk*>(self)->CloseBrowser();
+}
+
+void BrowserGtk::LoadCommitted() {
+  std::string url = main_frame_->GetURL();
+  UpdateCrossOriginAllowlist(url);
+  std::shared_ptr<BrowserGtk> self = shared_from_this();
+  if (DisplayHandler* display = client_->GetDisplayHandler()) {
+    display->OnAddressChange(self, main_frame_, url);
+  }
+  if (LoadHandler* load = client_->GetLoadHandler()) load->OnLoadStart(self, main_frame_);
+}
+
+void BrowserGtk::LoadFinished() {
+  if (skip_next_finish_) {
+    skip_next_finish_ = false;
+    return;
+  }
+  if (LoadHandler* load = client_->GetLoadHandler()) {
+    load->OnLoadEnd(shared_from_this(), main_frame_, MainResourceStatus());
+  }
+}
+
+bool BrowserGtk::LoadFailed(const std::string& uri, const GError* error) {
+  if (IsIgnorableLoadError(error)) return false;
+  LoadHandler* load = client_->GetLoadHandler();
+  std::string page;
+  if (!load ||
+      !load->OnLoadError(shared_from_this(), main_frame_, NetErrorFromGError(error), uri, &page)) {
+    return false;
+  }
+  skip_next_finish_ = true;
+  webkit_web_view_load_alternate_html(view_, page.c_str(), uri.c_str(), nullptr);
+  return true;
+}
+
+int BrowserGtk::MainResourceStatus() const {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view_);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  return response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
+}
+
+void BrowserGtk::UpdateCrossOriginAllowlist(const std::string& url) {
+  std::vector<std::string> patterns = cross_origin_->PatternsForPage(url);
+  std::vector<const char*> list;
+  for (const std::string& pattern : patterns) list.push_back(pattern.c_str());
+  list.push_back(nullptr);
+  webkit_web_view_set_cors_allowlist(view_, patterns.empty() ? nullptr : list.data());
+}
+
+}  // namespace nimbral

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Browser.h"
+#include "engine/Client.h"
+
+namespace nimbral {
+
+class CrossOriginList;
+class BrowserGtk;
+
+// The main frame of a web view. Sub-frames stay inside the web process.
+class MainFrameGtk : public Frame {
+ public:
+  explicit MainFrameGtk(BrowserGtk* browser) : browser_(browser) {}
+  bool IsMain() const override { return true; }
+  std::string GetURL() const override;
+  void LoadURL(const std::string& url) override;
+  void Detach() { browser_ = nullptr; }
+
+ private:
+  BrowserGtk* browser_;
+};
+
+// A WebKitWebView inside a host window, reporting to a Client.
+class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGtk> {
+ public:
+  BrowserGtk(int id, WebKitWebView* view, const WindowInfo& info, std::shared_ptr<Client> client,
+             const CrossOriginList* cross_origin, std::function<void(BrowserGtk*)> on_closed);
+  ~BrowserGtk() override;
+
+  int GetIdentifier() const override { return id_; }
+  WindowHandle GetWindowHandle() const override { return info_.parent; }
+  bool IsPopup() const override { return info_.is_popup; }
+  std::shared_ptr<Frame> GetMainFrame() override { return main_frame_; }
+  std::string GetTitle() const override;
+  void Reload() override;
+  void ReloadIgnoreCache() override;
+  void CloseBrowser() override;
+
+  WebKitWebView* view() const { return view_; }
+  // Connects the signals and reports OnAfterCreated.
+  void Start(const std::string& url);
+  // The host window is going away: report OnBeforeClose and drop the view.
+  void OnHostDestroyed();
+
+ private:
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                               GError* error, gpointer self);
+  static void OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self);
+  static void OnCloseRequest(WebKitWebView* view, gpointer self);
+
+  void LoadCommitted();
+  void LoadFinished();
+  bool LoadFailed(const std::string& uri, const GError* error);
+  int MainResourceStatus() const;
+  void UpdateCrossOriginAllowlist(const std::string& url);
+
+  int id_;
+  WebKitWebView* view_;
+  WindowInfo info_;
+  std::shared_ptr<Client> client_;
+  const CrossOriginList* cross_origin_;
+  std::function<void(BrowserGtk*)> on_closed_;
+  std::shared_ptr<MainFrameGtk> main_frame_;
+  bool skip_next_finish_ = false;  // the failed load was replaced by an error page
+  bool closed_ = false;
+};
+
+}  // namespace nimbral

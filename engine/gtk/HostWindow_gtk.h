@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/HostWindow.h"
+
+namespace nimbral {
+
+// A GtkWindow holding one web view. Deletes itself when the GtkWindow is
+// destroyed, after telling the engine (which closes the browser inside) and
+// then the owner's closed callback.
+class HostWindowGtk : public HostWindow {
+ public:
+  HostWindowGtk(const HostWindowOptions& options, std::function<void(WindowHandle)> on_destroy);
+
+  WindowHandle GetHandle() const override;
+  void SetTitle(const std::string& title) override;
+  std::string GetTitle() const override;
+  void Show() override;
+  bool IsVisible() const override;
+  void Close() override;
+  void SetClosedCallback(std::function<void()> on_closed) override;
+
+  // Puts the browser's view into the window.
+  void Attach(GtkWidget* view);
+
+  static HostWindowGtk* FromHandle(WindowHandle handle);
+
+ private:
+  ~HostWindowGtk() override = default;
+  static void OnDestroy(GtkWidget* widget, gpointer self);
+
+  GtkWidget* window_;
+  std::function<void(WindowHandle)> on_destroy_;
+  std::function<void()> on_closed_;
+};
+
+}  // namespace nimbral

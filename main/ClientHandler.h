@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Client.h"
+#include "engine/Engine.h"
+#include "main/ClientDisplay.h"
+#include "main/ClientLifeSpan.h"
+#include "main/ClientLoad.h"
+#include "main/FrameWindowRegistry.h"
+#include "main/MainBrowserRecord.h"
+
+namespace nimbral {
+
+// The one client of every browser. It creates browser windows and hands each
+// kind of browser event to a small collaborator. Created by the application
+// delegate; lives until the delegate releases it at termination.
+// Threads: everything runs on the UI thread except the main-browser record,
+// which other threads may read (it has its own lock).
+class ClientHandler : public Client, public std::enable_shared_from_this<ClientHandler> {
+ public:
+  static std::shared_ptr<ClientHandler> GetInstance();
+  static void ReleaseInstance();
+
+  explicit ClientHandler(Engine& engine);
+  ClientHandler(const ClientHandler&) = delete;
+  ClientHandler& operator=(const ClientHandler&) = delete;
+
+  // Opens a frame window of `type` and creates a browser on `url` in it. The
+  // main window (type 1) stays hidden until its page has loaded.
+  bool CreateBrowserWindow(const std::string& url, int type);
+
+  // The frame window of the main browser, or nullptr.
+  BrowserFrameWindow* main_window() const;
+  std::shared_ptr<Browser> main_browser() const { return main_browser_.browser(); }
+
+  LifeSpanHandler* GetLifeSpanHandler() override { return &life_span_; }
+  LoadHandler* GetLoadHandler() override { return &load_; }
+  DisplayHandler* GetDisplayHandler() override { return &display_; }
+
+ private:
+  Engine& engine_;
+  FrameWindowRegistry windows_;
+  MainBrowserRecord main_browser_;
+  ClientLifeSpan life_span_;
+  ClientLoad load_;
+  ClientDisplay display_;
+};
+
+}  // namespace nimbral

@@ -1,0 +1,35 @@
+#include "main/ClientLifeSpan.h"
+
+#include "core/NimbralSwitches.h"
+#include "engine/Tasks.h"
+
+namespace nimbral {
+
+ClientLifeSpan::ClientLifeSpan(FrameWindowRegistry& windows, MainBrowserRecord& main_browser,
+                               std::function<void()> on_main_closed)
+    : windows_(windows), main_browser_(main_browser), on_main_closed_(std::move(on_main_closed)) {}
+
+void ClientLifeSpan::OnAfterCreated(std::shared_ptr<Browser> browser) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  if (BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle())) {
+    window->SetBrowser(browser);
+  }
+  main_browser_.RecordIfFirst(browser);
+}
+
+void ClientLifeSpan::OnBeforeClose(std::shared_ptr<Browser> browser) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::OnBeforeClose";
+  if (BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle())) {
+    window->SetBrowser(nullptr);
+  }
+  if (main_browser_.IsMain(*browser)) {
+    NIMBRAL_TRACE(kTraceApp) << "   main browser closing";
+    main_browser_.Clear();
+    if (on_main_closed_) on_main_closed_();
+    return;
+  }
+  NIMBRAL_TRACE(kTraceApp) << "   other window closing";
+}
+
+}  // namespace nimbral

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/Client.h"
+#include "main/FrameWindowRegistry.h"
+
+namespace nimbral {
+
+// Page loading: logs load start and end, shows a frame window when its main
+// frame has loaded a page, and supplies the pages of failed loads. UI thread.
+class ClientLoad : public LoadHandler {
+ public:
+  explicit ClientLoad(FrameWindowRegistry& windows);
+
+  void OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame) override;
+  void OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
+                 int http_status) override;
+  bool OnLoadError(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame, int error_code,
+                   const std::string& failed_url, std::string* error_text) override;
+
+ private:
+  void DoLoadEnd(Browser& browser, Frame& frame);
+
+  FrameWindowRegistry& windows_;
+};
+
+}  // namespace nimbral

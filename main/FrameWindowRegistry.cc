@@ -1,0 +1,30 @@
+#include "main/FrameWindowRegistry.h"
+
+namespace nimbral {
+
+FrameWindowRegistry::~FrameWindowRegistry() {
+  // Windows that outlive the registry must not call back into it.
+  for (auto& entry : hosts_) entry.second->SetClosedCallback(nullptr);
+}
+
+BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, int type) {
+  HostWindow* host = engine.CreateHostWindow(HostWindowOptions());
+  if (!host) return nullptr;
+  WindowHandle handle = host->GetHandle();
+  auto window = std::make_unique<BrowserFrameWindow>(host, type);
+  BrowserFrameWindow* result = window.get();
+  windows_[handle] = std::move(window);
+  hosts_[handle] = host;
+  host->SetClosedCallback([this, handle]() {
+    windows_.erase(handle);
+    hosts_.erase(handle);
+  });
+  return result;
+}
+
+BrowserFrameWindow* FrameWindowRegistry::Find(WindowHandle handle) const {
+  auto found = windows_.find(handle);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+}  // namespace nimbral
