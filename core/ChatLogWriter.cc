@@ -200,11 +200,13 @@ ChatLogWriter::ChatLogWriter(std::string logs_root, std::string buddy_icon_host,
       clock_(std::move(clock)) {}
 
 std::string ChatLogWriter::UserLogFolder(const std::string& account) const {
+  if (!IsSafeLogName(account)) return std::string();
   return logs_root_ + "/" + account;
 }
 
 std::string ChatLogWriter::ConversationLogPath(const std::string& account,
                                                const std::string& conversation) const {
+  if (!IsSafeLogName(account) || !IsSafeLogName(conversation)) return std::string();
   return UserLogFolder(account) + "/" + conversation + kDocumentSuffix;
 }
 

@@ -77,6 +77,7 @@ class ChatLogWriter {
 
   const std::string& logs_root() const { return logs_root_; }
 
+  // Empty for a refused name, so that nothing exists at the answer.
   std::string UserLogFolder(const std::string& account) const;
   std::string ConversationLogPath(const std::string& account,
                                   const std::string& conversation) const;

@@ -236,8 +236,10 @@ TEST_F(ChatLogWriterTest, UnsafeNamesTouchNothing) {
       writer_.AppendMessage(m, style_);
       writer_.AppendEvent(account, conversation, "e");
       EXPECT_FALSE(writer_.LogExists(account, conversation));
+      EXPECT_EQ(writer_.ConversationLogPath(account, conversation), "");
       writer_.DeleteConversationLog(account, conversation);
     }
+    EXPECT_EQ(writer_.UserLogFolder(name), "");
     writer_.WriteStyleSheet(name, "css", /*force=*/true);
     writer_.DeleteAccountLogs(name);
   }
