@@ -1,0 +1,497 @@
+#include "engine/BridgeConnection.h"
+
+#include "core/Log.h"
+#include "core/NimbralSwitches.h"
+
+namespace nimbral {
+
+using wire::CallResult;
+using wire::MessageType;
+using wire::ReplyStatus;
+using wire::WireProperty;
+using wire::WireValue;
+
+namespace {
+
+bool IsId(const WireValue& v) { return v.type == WireValue::Type::kInt; }
+uint32_t AsId(const WireValue& v) { return static_cast<uint32_t>(v.int_value); }
+WireValue IdValue(uint32_t id) { return WireValue::Int(static_cast<int32_t>(id)); }
+
+bool TokensEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+// BridgeConnection ------------------------------------------------------------
+
+BridgeConnection::BridgeConnection(int fd, std::string token, int call_timeout_ms)
+    : channel_(fd, wire::kFromHost, this), token_(std::move(token)) {
+  channel_.set_timeout_ms(call_timeout_ms);
+}
+
+BridgeConnection::~BridgeConnection() = default;
+
+void BridgeConnection::ServeReady() {
+  auto self = shared_from_this();
+  channel_.ServeReady();
+}
+
+void BridgeConnection::Close(const std::string& reason) {
+  auto self = shared_from_this();
+  channel_.Close(reason);
+}
+
+CallResult BridgeConnection::CallPage(MessageType type, std::vector<WireValue> fields) {
+  auto self = shared_from_this();
+  if (!authenticated_) return CallResult();
+  CallResult result = channel_.Call(type, std::move(fields));
+  if (result.outcome == CallResult::Outcome::kTimedOut) {
+    NIMBRAL_LOG(kLogWarning) << "BridgeConnection::CallPage " << wire::FindMessageInfo(
+                                    static_cast<uint16_t>(type))->name
+                             << " got no answer in time; counted as undefined";
+  }
+  return result;
+}
+
+void BridgeConnection::ReleasePageFunction(uint32_t context_id, uint32_t function_id) {
+  if (!IsContextValid(context_id)) return;
+  channel_.Post(MessageType::kReleaseFunction, {IdValue(context_id), IdValue(function_id)});
+}
+
+bool BridgeConnection::IsContextValid(uint32_t context_id) const {
+  return !channel_.closed() && contexts_.count(context_id) != 0;
+}
+
+CefRefPtr<CefV8Context> BridgeConnection::FindContext(uint32_t context_id) const {
+  auto it = contexts_.find(context_id);
+  return it == contexts_.end() ? nullptr : it->second.context;
+}
+
+BridgeConnection::ContextRecord* BridgeConnection::FindRecord(uint32_t context_id) {
+  auto it = contexts_.find(context_id);
+  return it == contexts_.end() ? nullptr : &it->second;
+}
+
+CefRefPtr<CefV8Value> BridgeConnection::FindExport(uint32_t context_id, uint32_t object_id) {
+  ContextRecord* record = FindRecord(context_id);
+  if (!record) return nullptr;
+  auto it = record->exports.find(object_id);
+  return it == record->exports.end() ? nullptr : it->second;
+}
+
+void BridgeConnection::InvalidateContext(uint32_t context_id) {
+  auto it = contexts_.find(context_id);
+  if (it == contexts_.end()) return;
+  it->second.context->Invalidate();
+  // Moved out first: releasing exports may run destructors that look at contexts_.
+  ContextRecord record = std::move(it->second);
+  contexts_.erase(it);
+}
+
+void BridgeConnection::OnClosed(wire::Channel* channel, const std::string& reason) {
+  auto self = shared_from_this();
+  if (reason == "peer closed the connection") {
+    NIMBRAL_TRACE(kTraceApp) << "BridgeConnection::OnClosed " << reason;
+  } else {
+    NIMBRAL_LOG(kLogError) << "BridgeConnection::OnClosed web process dropped: " << reason;
+  }
+  std::vector<uint32_t> ids;
+  for (const auto& entry : contexts_) ids.push_back(entry.first);
+  for (uint32_t id : ids) InvalidateContext(id);
+  if (closed_) closed_(this);
+}
+
+void BridgeConnection::OnRequest(wire::Channel* channel, MessageType type,
+                                 std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  auto self = shared_from_this();
+  if (!authenticated_ && type != MessageType::kHello) {
+    channel_.Close("request before authentication");
+    return;
+  }
+  switch (type) {
+    case MessageType::kHello:
+      return OnHello(fields, reply);
+    case MessageType::kContextCreated:
+      return OnContextCreated(fields, reply);
+    case MessageType::kContextReleased:
+      return OnContextReleased(fields);
+    case MessageType::kExecute:
+      return OnExecute(fields, reply);
+    case MessageType::kGet:
+      return OnGet(fields, reply);
+    case MessageType::kSet:
+      return OnSet(fields, reply);
+    default:
+      channel_.Close("unexpected request");
+  }
+}
+
+void BridgeConnection::OnHello(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (authenticated_ || fields[0].type != WireValue::Type::kString ||
+      !TokensEqual(fields[0].text, token_)) {
+    channel_.Close("authentication failed");
+    return;
+  }
+  authenticated_ = true;
+  Reply(reply, ReplyStatus::kOk, WireValue::Bool(true));
+}
+
+void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
+                                        std::vector<WireValue>* reply) {
+  if (!IsId(fields[0]) || !fields[1].is_number() || !fields[2].is_bool() ||
+      fields[3].type != WireValue::Type::kString) {
+    channel_.Close("malformed context announcement");
+    return;
+  }
+  uint32_t id = AsId(fields[0]);
+  InvalidateContext(id);  // an id reused by the page replaces the old context
+  ScriptFrame frame;
+  frame.page_id = static_cast<uint64_t>(fields[1].number());
+  frame.is_main = fields[2].bool_value();
+  frame.url = fields[3].text;
+  auto context = std::make_shared<BridgeContext>(weak_from_this(), id, frame);
+  contexts_[id].context = context;
+  if (context_created_) {
+    ScopedV8Context scope(context);
+    context_created_(context);
+  }
+  Reply(reply, ReplyStatus::kOk, WireValue::Bool(true));
+}
+
+void BridgeConnection::OnContextReleased(std::vector<WireValue>& fields) {
+  if (!IsId(fields[0])) {
+    channel_.Close("malformed context release");
+    return;
+  }
+  InvalidateContext(AsId(fields[0]));
+}
+
+void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (!IsId(fields[0]) || !IsId(fields[1]) || fields[2].type != WireValue::Type::kString ||
+      fields[4].type != WireValue::Type::kArray) {
+    channel_.Close("malformed call");
+    return;
+  }
+  uint32_t context_id = AsId(fields[0]);
+  CefRefPtr<CefV8Value> function = FindExport(context_id, AsId(fields[1]));
+  if (!function || !function->IsFunction() || function->remote()) {
+    return Reply(reply, ReplyStatus::kGone, WireValue::Undefined());
+  }
+  CefRefPtr<CefV8Value> receiver = FromWire(fields[3], context_id);
+  CefV8ValueList arguments;
+  arguments.reserve(fields[4].items.size());
+  for (const WireValue& item : fields[4].items) arguments.push_back(FromWire(item, context_id));
+
+  CefRefPtr<CefV8Value> result;
+  CefString exception;
+  bool handled;
+  {
+    ScopedV8Context scope(FindContext(context_id));
+    handled = function->GetFunctionHandler()->Execute(function->GetFunctionName(), receiver,
+                                                      arguments, result, exception);
+  }
+  ReplyWithResult(reply, handled, result, exception, context_id);
+}
+
+void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (!IsId(fields[0]) || !IsId(fields[1]) || fields[2].type != WireValue::Type::kString) {
+    channel_.Close("malformed property read");
+    return;
+  }
+  uint32_t context_id = AsId(fields[0]);
+  CefRefPtr<CefV8Value> object = FindExport(context_id, AsId(fields[1]));
+  CefString name(fields[2].text);
+  const CefV8Value::Property* property = object ? object->FindProperty(name) : nullptr;
+  if (!property || !property->is_accessor || !object->GetAccessor()) {
+    return Reply(reply, ReplyStatus::kGone, WireValue::Undefined());
+  }
+  CefRefPtr<CefV8Value> result;
+  CefString exception;
+  bool handled;
+  {
+    ScopedV8Context scope(FindContext(context_id));
+    handled = object->GetAccessor()->Get(name, object, result, exception);
+  }
+  ReplyWithResult(reply, handled, result, exception, context_id);
+}
+
+void BridgeConnection::OnSet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (!IsId(fields[0]) || !IsId(fields[1]) || fields[2].type != WireValue::Type::kString) {
+    channel_.Close("malformed property write");
+    return;
+  }
+  uint32_t context_id = AsId(fields[0]);
+  CefRefPtr<CefV8Value> object = FindExport(context_id, AsId(fields[1]));
+  CefString name(fields[2].text);
+  const CefV8Value::Property* property = object ? object->FindProperty(name) : nullptr;
+  if (!property || !property->is_accessor || !object->GetAccessor()) {
+    return Reply(reply, ReplyStatus::kGone, WireValue::Undefined());
+  }
+  if (property->attribute & V8_PROPERTY_ATTRIBUTE_READONLY) {
+    return Reply(reply, ReplyStatus::kOk, WireValue::Undefined());  // ignored, as script does
+  }
+  CefRefPtr<CefV8Value> value = FromWire(fields[3], context_id);
+  CefString exception;
+  bool handled;
+  {
+    ScopedV8Context scope(FindContext(context_id));
+    handled = object->GetAccessor()->Set(name, object, value, exception);
+  }
+  ReplyWithResult(reply, handled, nullptr, exception, context_id);
+}
+
+void BridgeConnection::Reply(std::vector<WireValue>* reply, ReplyStatus status, WireValue value) {
+  reply->clear();
+  reply->push_back(WireValue::Int(static_cast<int32_t>(status)));
+  reply->push_back(std::move(value));
+}
+
+void BridgeConnection::ReplyWithResult(std::vector<WireValue>* reply, bool handled,
+                                       const CefRefPtr<CefV8Value>& result,
+                                       const CefString& exception, uint32_t context_id) {
+  if (!handled) return Reply(reply, ReplyStatus::kNotHandled, WireValue::Undefined());
+  if (!exception.empty()) {
+    return Reply(reply, ReplyStatus::kException, WireValue::String(exception.ToString()));
+  }
+  Reply(reply, ReplyStatus::kOk, ToWire(result, context_id));
+}
+
+// Value conversion -------------------------------------------------------------
+
+uint32_t BridgeConnection::Export(ContextRecord* record, const CefRefPtr<CefV8Value>& value) {
+  auto known = record->export_ids.find(value.get());
+  if (known != record->export_ids.end()) return known->second;
+  uint32_t id = record->next_export_id++;
+  record->exports[id] = value;
+  record->export_ids[value.get()] = id;
+  return id;
+}
+
+WireValue BridgeConnection::ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id) {
+  return ToWireAt(value, FindRecord(context_id), context_id, 0);
+}
+
+WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, ContextRecord* record,
+                                     uint32_t context_id, int depth) {
+  if (!value || depth > wire::kMaxValueDepth) return WireValue::Undefined();
+  switch (value->kind()) {
+    case CefV8Value::Kind::kUndefined:
+      return WireValue::Undefined();
+    case CefV8Value::Kind::kNull:
+      return WireValue::Null();
+    case CefV8Value::Kind::kBool:
+      return WireValue::Bool(value->GetBoolValue());
+    case CefV8Value::Kind::kInt:
+      return WireValue::Int(value->GetIntValue());
+    case CefV8Value::Kind::kDouble:
+      return WireValue::Number(value->GetDoubleValue());
+    case CefV8Value::Kind::kString:
+      return WireValue::String(value->GetStringValue().ToString());
+    default:
+      break;
+  }
+  if (V8RemoteObject* remote = value->remote()) {
+    auto* page_object = static_cast<BridgePageObject*>(remote);
+    // A page object can only be handed back to its own context.
+    if (page_object->connection_for_encoding() != this ||
+        page_object->context_id() != context_id) {
+      return WireValue::Undefined();
+    }
+    return page_object->kind() == BridgePageObject::Kind::kGlobal
+               ? WireValue::Reference(WireValue::Type::kGlobal, 0)
+               : WireValue::Reference(WireValue::Type::kPageFunction, page_object->id());
+  }
+  if (!record) return WireValue::Undefined();
+  if (value->IsArray()) {
+    std::vector<WireValue> items;
+    for (const auto& element : value->elements()) {
+      items.push_back(ToWireAt(element, record, context_id, depth + 1));
+    }
+    return WireValue::Array(std::move(items));
+  }
+  if (value->IsFunction()) {
+    WireValue function = WireValue::Reference(WireValue::Type::kHostFunction, Export(record, value));
+    function.text = value->GetFunctionName().ToString();
+    return function;
+  }
+  // A host object travels with a snapshot of its properties. One that the page
+  // can call back into (accessor, functions, user data) is kept under an id, so
+  // that it stays one object in the page however often it is handed over.
+  bool calls_back = value->GetAccessor() || value->GetUserData();
+  WireValue object = WireValue::Reference(WireValue::Type::kHostObject, 0);
+  for (const auto& property : value->properties()) {
+    WireProperty out;
+    out.key = property.key.ToString();
+    if (property.attribute & V8_PROPERTY_ATTRIBUTE_READONLY) out.flags |= wire::kReadOnly;
+    if (property.is_accessor) {
+      out.flags |= wire::kAccessor;
+      calls_back = true;
+    } else {
+      if (property.value && property.value->IsFunction() && !property.value->remote()) {
+        calls_back = true;
+      }
+      out.value = ToWireAt(property.value, record, context_id, depth + 1);
+    }
+    object.props.push_back(std::move(out));
+  }
+  if (calls_back) object.id = Export(record, value);
+  return object;
+}
+
+CefRefPtr<CefV8Value> BridgeConnection::FromWire(const WireValue& value, uint32_t context_id) {
+  return FromWireAt(value, context_id, 0);
+}
+
+CefRefPtr<CefV8Value> BridgeConnection::FromWireAt(const WireValue& value, uint32_t context_id,
+                                                   int depth) {
+  switch (value.type) {
+    case WireValue::Type::kNull:
+      return CefV8Value::CreateNull();
+    case WireValue::Type::kFalse:
+    case WireValue::Type::kTrue:
+      return CefV8Value::CreateBool(value.bool_value());
+    case WireValue::Type::kInt:
+      return CefV8Value::CreateInt(value.int_value);
+    case WireValue::Type::kDouble:
+      return CefV8Value::CreateDouble(value.double_value);
+    case WireValue::Type::kString:
+      return CefV8Value::CreateString(CefString(value.text));
+    case WireValue::Type::kArray: {
+      auto array = CefV8Value::CreateArray();
+      for (size_t i = 0; i < value.items.size(); ++i) {
+        array->SetValue(static_cast<int>(i), FromWireAt(value.items[i], context_id, depth + 1));
+      }
+      return array;
+    }
+    case WireValue::Type::kObject: {
+      auto object = CefV8Value::CreateObject(nullptr);
+      for (const WireProperty& property : value.props) {
+        object->SetValue(CefString(property.key),
+                         FromWireAt(property.value, context_id, depth + 1),
+                         (property.flags & wire::kReadOnly) ? V8_PROPERTY_ATTRIBUTE_READONLY
+                                                            : V8_PROPERTY_ATTRIBUTE_NONE);
+      }
+      return object;
+    }
+    case WireValue::Type::kPageFunction:
+      if (!IsContextValid(context_id)) break;
+      return CefV8Value::CreateRemote(std::make_shared<BridgePageObject>(
+          weak_from_this(), context_id, BridgePageObject::Kind::kFunction, value.id));
+    case WireValue::Type::kGlobal:
+      if (auto context = FindContext(context_id)) return context->GetGlobal();
+      break;
+    case WireValue::Type::kHostObject:
+    case WireValue::Type::kHostFunction:
+      // The page hands back one of our objects by its id.
+      if (auto known = FindExport(context_id, value.id)) return known;
+      break;
+    default:
+      break;
+  }
+  return CefV8Value::CreateUndefined();
+}
+
+// BridgeContext -----------------------------------------------------------------
+
+BridgeContext::BridgeContext(std::weak_ptr<BridgeConnection> connection, uint32_t id,
+                             ScriptFrame frame)
+    : connection_(std::move(connection)), id_(id), frame_(std::move(frame)) {}
+
+CefRefPtr<CefV8Value> BridgeContext::GetGlobal() {
+  if (!global_) {
+    global_ = CefV8Value::CreateRemote(
+        std::make_shared<BridgePageObject>(connection_, id_, BridgePageObject::Kind::kGlobal, 0));
+  }
+  return global_;
+}
+
+bool BridgeContext::IsValid() const {
+  auto connection = connection_.lock();
+  return valid_ && connection && connection->IsContextValid(id_);
+}
+
+bool BridgeContext::IsSame(CefRefPtr<CefV8Context> that) const {
+  auto* other = dynamic_cast<BridgeContext*>(that.get());
+  return other && other->id_ == id_ && !other->connection_.owner_before(connection_) &&
+         !connection_.owner_before(other->connection_);
+}
+
+// BridgePageObject ----------------------------------------------------------------
+
+BridgePageObject::BridgePageObject(std::weak_ptr<BridgeConnection> connection, uint32_t context_id,
+                                   Kind kind, uint32_t id)
+    : connection_(std::move(connection)),
+      connection_key_(connection_.lock().get()),
+      context_id_(context_id),
+      kind_(kind),
+      id_(id) {}
+
+BridgePageObject::~BridgePageObject() {
+  if (kind_ != Kind::kFunction) return;
+  if (auto connection = connection_.lock()) connection->ReleasePageFunction(context_id_, id_);
+}
+
+bool BridgePageObject::Has(const CefString& key) {
+  auto connection = connection_.lock();
+  if (!connection || kind_ != Kind::kGlobal) return false;
+  CallResult r = connection->CallPage(MessageType::kGlobalHas,
+                                      {IdValue(context_id_), WireValue::String(key.ToString())});
+  return r.ok() && r.value.bool_value();
+}
+
+CefRefPtr<CefV8Value> BridgePageObject::Get(const CefString& key) {
+  auto connection = connection_.lock();
+  if (!connection || kind_ != Kind::kGlobal) return CefV8Value::CreateUndefined();
+  CallResult r = connection->CallPage(MessageType::kGlobalGet,
+                                      {IdValue(context_id_), WireValue::String(key.ToString())});
+  return r.ok() ? connection->FromWire(r.value, context_id_) : CefV8Value::CreateUndefined();
+}
+
+bool BridgePageObject::Set(const CefString& key, CefRefPtr<CefV8Value> value, int attribute) {
+  auto connection = connection_.lock();
+  if (!connection || kind_ != Kind::kGlobal) return false;
+  CallResult r = connection->CallPage(
+      MessageType::kGlobalSet,
+      {IdValue(context_id_), WireValue::String(key.ToString()),
+       connection->ToWire(value, context_id_),
+       WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
+  return r.ok() && r.value.bool_value();
+}
+
+bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+                            CefRefPtr<CefV8Value>& retval, CefString& exception) {
+  retval = CefV8Value::CreateUndefined();
+  auto connection = connection_.lock();
+  if (!connection || kind_ != Kind::kFunction || !connection->IsContextValid(context_id_)) {
+    return false;
+  }
+  std::vector<WireValue> args;
+  args.reserve(arguments.size());
+  for (const auto& argument : arguments) args.push_back(connection->ToWire(argument, context_id_));
+  CallResult r = connection->CallPage(
+      MessageType::kCallFunction, {IdValue(context_id_), IdValue(id_),
+                                   connection->ToWire(object, context_id_),
+                                   WireValue::Array(std::move(args))});
+  if (r.outcome != CallResult::Outcome::kReplied) return false;
+  if (r.status == ReplyStatus::kOk) {
+    retval = connection->FromWire(r.value, context_id_);
+    return true;
+  }
+  if (r.status == ReplyStatus::kException) {
+    exception = CefString(r.value.type == WireValue::Type::kString ? r.value.text : "exception");
+    return true;
+  }
+  return false;
+}
+
+bool BridgePageObject::IsSame(const V8RemoteObject& other) const {
+  auto* that = dynamic_cast<const BridgePageObject*>(&other);
+  return that && that->connection_key_ == connection_key_ && that->context_id_ == context_id_ &&
+         that->kind_ == kind_ && that->id_ == id_;
+}
+
+}  // namespace nimbral

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CefV8.h"
+#include "engine/wire/Channel.h"
+
+namespace nimbral {
+
+class BridgeContext;
+
+// The host's end of one web process's bridge connection. It authenticates the
+// process, keeps the script contexts the process reports, serves the page's
+// calls into host objects and carries the host's calls into page script.
+//
+// Values cross by copy except functions, the global object and host objects
+// with behaviour (functions, accessors, user data), which cross by reference:
+// the host keeps such objects per context under ids ("exports") until the page
+// leaves the context.
+//
+// UI thread only. Every entry point keeps the connection alive while it runs,
+// because closing it (malformed input, dead peer) drops it from the host.
+class BridgeConnection : public wire::Channel::Delegate,
+                         public std::enable_shared_from_this<BridgeConnection> {
+ public:
+  using ContextCreatedHook = std::function<void(CefRefPtr<CefV8Context>)>;
+  using ClosedHook = std::function<void(BridgeConnection*)>;
+
+  BridgeConnection(int fd, std::string token, int call_timeout_ms);
+  ~BridgeConnection() override;
+
+  void set_context_created_hook(ContextCreatedHook hook) { context_created_ = std::move(hook); }
+  void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
+
+  // Serves what the web process has sent (call when the socket is readable).
+  void ServeReady();
+  void Close(const std::string& reason);
+  bool closed() const { return channel_.closed(); }
+  int fd() const { return channel_.fd(); }
+  bool authenticated() const { return authenticated_; }
+
+  // Host → page operations used by the context and reference objects.
+  wire::CallResult CallPage(wire::MessageType type, std::vector<wire::WireValue> fields);
+  void ReleasePageFunction(uint32_t context_id, uint32_t function_id);
+  bool IsContextValid(uint32_t context_id) const;
+  CefRefPtr<CefV8Context> FindContext(uint32_t context_id) const;
+
+  // Conversions between the host's values and the wire, within one context.
+  wire::WireValue ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id);
+  CefRefPtr<CefV8Value> FromWire(const wire::WireValue& value, uint32_t context_id);
+
+ private:
+  struct ContextRecord {
+    std::shared_ptr<BridgeContext> context;
+    std::map<uint32_t, CefRefPtr<CefV8Value>> exports;
+    std::map<const CefV8Value*, uint32_t> export_ids;
+    uint32_t next_export_id = 1;
+  };
+
+  // wire::Channel::Delegate
+  void OnRequest(wire::Channel* channel, wire::MessageType type,
+                 std::vector<wire::WireValue>& fields,
+                 std::vector<wire::WireValue>* reply) override;
+  void OnClosed(wire::Channel* channel, const std::string& reason) override;
+
+  void OnHello(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void OnContextCreated(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void OnContextReleased(std::vector<wire::WireValue>& fields);
+  void OnExecute(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void OnGet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void OnSet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+
+  // The record of a live context, or nullptr.
+  ContextRecord* FindRecord(uint32_t context_id);
+  // The exported object `object_id` of a live context, or nullptr.
+  CefRefPtr<CefV8Value> FindExport(uint32_t context_id, uint32_t object_id);
+  uint32_t Export(ContextRecord* record, const CefRefPtr<CefV8Value>& value);
+  wire::WireValue ToWireAt(const CefRefPtr<CefV8Value>& value, ContextRecord* record,
+                           uint32_t context_id, int depth);
+  CefRefPtr<CefV8Value> FromWireAt(const wire::WireValue& value, uint32_t context_id, int depth);
+  void InvalidateContext(uint32_t context_id);
+
+  static void Reply(std::vector<wire::WireValue>* reply, wire::ReplyStatus status,
+                    wire::WireValue value);
+  void ReplyWithResult(std::vector<wire::WireValue>* reply, bool handled,
+                       const CefRefPtr<CefV8Value>& result, const CefString& exception,
+                       uint32_t context_id);
+
+  wire::Channel channel_;
+  std::string token_;
+  bool authenticated_ = false;
+  std::map<uint32_t, ContextRecord> contexts_;
+  ContextCreatedHook context_created_;
+  ClosedHook closed_;
+};
+
+// A script context of a web process, as the host sees it.
+class BridgeContext : public CefV8Context {
+ public:
+  BridgeContext(std::weak_ptr<BridgeConnection> connection, uint32_t id, ScriptFrame frame);
+
+  CefRefPtr<CefV8Value> GetGlobal() override;
+  const ScriptFrame& GetFrame() const override { return frame_; }
+  bool IsValid() const override;
+  bool IsSame(CefRefPtr<CefV8Context> that) const override;
+
+  uint32_t id() const { return id_; }
+  const std::weak_ptr<BridgeConnection>& connection() const { return connection_; }
+  void Invalidate() { valid_ = false; }
+
+ private:
+  std::weak_ptr<BridgeConnection> connection_;
+  uint32_t id_;
+  ScriptFrame frame_;
+  bool valid_ = true;
+  CefRefPtr<CefV8Value> global_;
+};
+
+// A page object (a function or the global object) reached through a connection.
+class BridgePageObject : public V8RemoteObject {
+ public:
+  enum class Kind { kFunction, kGlobal };
+  BridgePageObject(std::weak_ptr<BridgeConnection> connection, uint32_t context_id, Kind kind,
+                   uint32_t id);
+  ~BridgePageObject() override;
+
+  bool IsFunction() const override { return kind_ == Kind::kFunction; }
+  bool Has(const CefString& key) override;
+  CefRefPtr<CefV8Value> Get(const CefString& key) override;
+  bool Set(const CefString& key, CefRefPtr<CefV8Value> value, int attribute) override;
+  bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+            CefRefPtr<CefV8Value>& retval, CefString& exception) override;
+  bool IsSame(const V8RemoteObject& other) const override;
+
+  const BridgeConnection* connection_for_encoding() const { return connection_.lock().get(); }
+  uint32_t context_id() const { return context_id_; }
+  Kind kind() const { return kind_; }
+  uint32_t id() const { return id_; }
+
+ private:
+  std::weak_ptr<BridgeConnection> connection_;
+  const BridgeConnection* connection_key_;
+  uint32_t context_id_;
+  Kind kind_;
+  uint32_t id_;
+};
+
+}  // namespace nimbral

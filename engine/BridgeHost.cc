@@ -1,0 +1,70 @@
+#include "engine/BridgeHost.h"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/CommandLine.h"
+#include "core/Log.h"
+
+namespace nimbral {
+
+std::string MakeBridgeToken() {
+  unsigned char bytes[32];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  std::string hex;
+  char pair[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    hex += pair;
+  }
+  return hex;
+}
+
+BridgeHost* BridgeHost::GetInstance() {
+  static BridgeHost* instance = new BridgeHost();  // kept until exit
+  return instance;
+}
+
+BridgeHost::BridgeHost() : call_timeout_ms_(kDefaultCallTimeoutMs) {
+  std::string value = CommandLine::ForCurrentProcess().GetSwitchValue("bridge-call-timeout-ms");
+  if (!value.empty()) {
+    long ms = std::strtol(value.c_str(), nullptr, 10);
+    if (ms > 0 && ms < 600000) call_timeout_ms_ = static_cast<int>(ms);
+  }
+}
+
+const std::string& BridgeHost::token() {
+  if (token_.empty()) token_ = MakeBridgeToken();
+  return token_;
+}
+
+void BridgeHost::SetContextCreatedHook(BridgeConnection::ContextCreatedHook hook) {
+  context_created_ = std::move(hook);
+}
+
+std::shared_ptr<BridgeConnection> BridgeHost::AddConnection(int fd) {
+  auto connection = std::make_shared<BridgeConnection>(fd, token(), call_timeout_ms_);
+  connection->set_context_created_hook([this](CefRefPtr<CefV8Context> context) {
+    if (context_created_) context_created_(context);
+  });
+  connection->set_closed_hook([this](BridgeConnection* closed) { RemoveConnection(closed); });
+  connections_[connection.get()] = connection;
+  return connection;
+}
+
+std::shared_ptr<BridgeConnection> BridgeHost::FindConnection(int fd) const {
+  for (const auto& entry : connections_) {
+    if (entry.first->fd() == fd) return entry.second;
+  }
+  return nullptr;
+}
+
+void BridgeHost::RemoveConnection(BridgeConnection* connection) { connections_.erase(connection); }
+
+}  // namespace nimbral

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/BridgeConnection.h"
+
+namespace nimbral {
+
+// The host's side of the script bridge: the web processes' connections, the
+// token they must present, and the hook that gives each new script context its
+// objects. One per process, UI thread only.
+class BridgeHost {
+ public:
+  static BridgeHost* GetInstance();
+
+  // Default time a call into a page may take before it counts as undefined;
+  // switch "bridge-call-timeout-ms" overrides it.
+  static constexpr int kDefaultCallTimeoutMs = 5000;
+
+  // The random token every web process must present first (made on first use).
+  const std::string& token();
+
+  void SetContextCreatedHook(BridgeConnection::ContextCreatedHook hook);
+  void set_call_timeout_ms(int timeout_ms) { call_timeout_ms_ = timeout_ms; }
+  int call_timeout_ms() const { return call_timeout_ms_; }
+
+  // Takes a connected socket from a web process (or a test's socket pair).
+  std::shared_ptr<BridgeConnection> AddConnection(int fd);
+  std::shared_ptr<BridgeConnection> FindConnection(int fd) const;
+  size_t connection_count() const { return connections_.size(); }
+
+ private:
+  BridgeHost();
+  void RemoveConnection(BridgeConnection* connection);
+
+  std::string token_;
+  int call_timeout_ms_;
+  BridgeConnection::ContextCreatedHook context_created_;
+  std::map<BridgeConnection*, std::shared_ptr<BridgeConnection>> connections_;
+};
+
+// A fresh random token (hex of 32 random bytes).
+std::string MakeBridgeToken();
+
+}  // namespace nimbral

@@ -1,0 +1,348 @@
+#include "engine/CefV8.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace nimbral {
+namespace {
+
+std::vector<CefRefPtr<CefV8Context>>& ContextStack() {
+  static std::vector<CefRefPtr<CefV8Context>> stack;
+  return stack;
+}
+
+bool IsIntegral(double value) {
+  return value >= -2147483648.0 && value <= 2147483647.0 && std::trunc(value) == value &&
+         !(value == 0 && std::signbit(value));
+}
+
+// ECMAScript ToInt32.
+int32_t ToInt32(double value) {
+  if (!std::isfinite(value)) return 0;
+  double t = std::fmod(std::trunc(value), 4294967296.0);
+  if (t < 0) t += 4294967296.0;
+  uint32_t u = static_cast<uint32_t>(t);
+  return static_cast<int32_t>(u);
+}
+
+double StringToNumber(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t\n\r\f\v");
+  if (start == std::string::npos) return 0;
+  size_t end = text.find_last_not_of(" \t\n\r\f\v");
+  std::string trimmed = text.substr(start, end - start + 1);
+  if (trimmed == "Infinity" || trimmed == "+Infinity") return INFINITY;
+  if (trimmed == "-Infinity") return -INFINITY;
+  const char* begin = trimmed.c_str();
+  char* stop = nullptr;
+  double value;
+  if (trimmed.size() > 2 && trimmed[0] == '0' && (trimmed[1] == 'x' || trimmed[1] == 'X')) {
+    value = static_cast<double>(std::strtoull(begin + 2, &stop, 16));
+  } else {
+    if (trimmed.find_first_of("xXnNiI") != std::string::npos) return NAN;  // no hex floats, nan, inf
+    value = std::strtod(begin, &stop);
+  }
+  return (stop && *stop == '\0') ? value : NAN;
+}
+
+}  // namespace
+
+std::string NumberToScriptText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0) return "0";
+  char buffer[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
+  return buffer;
+}
+
+// Contexts ------------------------------------------------------------------
+
+CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
+  auto& stack = ContextStack();
+  return stack.empty() ? nullptr : stack.back();
+}
+
+bool CefV8Context::Enter() {
+  ContextStack().push_back(shared_from_this());
+  return true;
+}
+
+bool CefV8Context::Exit() {
+  auto& stack = ContextStack();
+  if (stack.empty() || stack.back().get() != this) return false;
+  stack.pop_back();
+  return true;
+}
+
+ScopedV8Context::ScopedV8Context(CefRefPtr<CefV8Context> context) : context_(std::move(context)) {
+  if (context_) context_->Enter();
+}
+
+ScopedV8Context::~ScopedV8Context() {
+  if (context_) context_->Exit();
+}
+
+// Values --------------------------------------------------------------------
+
+CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
+  return std::make_shared<CefV8Value>(Kind::kUndefined);
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateNull() { return std::make_shared<CefV8Value>(Kind::kNull); }
+
+CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
+  auto v = std::make_shared<CefV8Value>(Kind::kBool);
+  v->bool_ = value;
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32_t value) {
+  auto v = std::make_shared<CefV8Value>(Kind::kInt);
+  v->int_ = value;
+  v->double_ = value;
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) {
+  if (IsIntegral(value)) return CreateInt(static_cast<int32_t>(value));
+  auto v = std::make_shared<CefV8Value>(Kind::kDouble);
+  v->double_ = value;
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
+  auto v = std::make_shared<CefV8Value>(Kind::kString);
+  v->text_ = value;
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
+  auto v = std::make_shared<CefV8Value>(Kind::kObject);
+  v->accessor_ = std::move(accessor);
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateArray() {
+  return std::make_shared<CefV8Value>(Kind::kArray);
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name,
+                                                 CefRefPtr<CefV8Handler> handler) {
+  if (!handler) return nullptr;
+  auto v = std::make_shared<CefV8Value>(Kind::kFunction);
+  v->text_ = name;
+  v->handler_ = std::move(handler);
+  return v;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateRemote(std::shared_ptr<V8RemoteObject> remote) {
+  auto v = std::make_shared<CefV8Value>(remote->IsFunction() ? Kind::kFunction : Kind::kObject);
+  v->remote_ = std::move(remote);
+  return v;
+}
+
+bool CefV8Value::IsPlainValue() const { return !IsObject(); }
+
+bool CefV8Value::IsSame(CefRefPtr<CefV8Value> that) const {
+  if (!that) return false;
+  if (that.get() == this) return true;
+  if (remote_ && that->remote_) return remote_->IsSame(*that->remote_);
+  return false;
+}
+
+bool CefV8Value::GetBoolValue() const {
+  switch (kind_) {
+    case Kind::kBool:
+      return bool_;
+    case Kind::kInt:
+      return int_ != 0;
+    case Kind::kDouble:
+      return double_ != 0 && !std::isnan(double_);
+    case Kind::kString:
+      return !text_.empty();
+    case Kind::kObject:
+    case Kind::kArray:
+    case Kind::kFunction:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double CefV8Value::GetDoubleValue() const {
+  switch (kind_) {
+    case Kind::kBool:
+      return bool_ ? 1 : 0;
+    case Kind::kInt:
+      return int_;
+    case Kind::kDouble:
+      return double_;
+    case Kind::kString:
+      return StringToNumber(text_.ToString());
+    case Kind::kNull:
+      return 0;
+    default:
+      return NAN;
+  }
+}
+
+int32_t CefV8Value::GetIntValue() const {
+  return kind_ == Kind::kInt ? int_ : ToInt32(GetDoubleValue());
+}
+
+CefString CefV8Value::GetStringValue() const {
+  switch (kind_) {
+    case Kind::kString:
+      return text_;
+    case Kind::kUndefined:
+      return "undefined";
+    case Kind::kNull:
+      return "null";
+    case Kind::kBool:
+      return bool_ ? "true" : "false";
+    case Kind::kInt:
+    case Kind::kDouble:
+      return NumberToScriptText(GetDoubleValue());
+    case Kind::kArray: {
+      std::u16string joined;
+      for (size_t i = 0; i < elements_.size(); ++i) {
+        if (i) joined += u',';
+        const auto& e = elements_[i];
+        if (e && !e->IsUndefined() && !e->IsNull() && !e->IsArray()) {
+          joined += e->GetStringValue().ToString16();
+        }
+      }
+      return CefString(joined);
+    }
+    case Kind::kFunction:
+      return "function " + text_.ToString() + "() {\n    [native code]\n}";
+    default:
+      return "[object Object]";
+  }
+}
+
+CefV8Value::Property* CefV8Value::FindMutableProperty(const CefString& key) {
+  for (Property& p : properties_) {
+    if (p.key == key) return &p;
+  }
+  return nullptr;
+}
+
+const CefV8Value::Property* CefV8Value::FindProperty(const CefString& key) const {
+  return const_cast<CefV8Value*>(this)->FindMutableProperty(key);
+}
+
+bool CefV8Value::HasValue(const CefString& key) const {
+  if (remote_) return remote_->Has(key);
+  return IsObject() && FindProperty(key) != nullptr;
+}
+
+CefRefPtr<CefV8Value> CefV8Value::GetValue(const CefString& key) {
+  if (remote_) return remote_->Get(key);
+  if (!IsObject()) return nullptr;
+  const Property* p = FindProperty(key);
+  if (!p) return CreateUndefined();
+  if (p->is_accessor) {
+    CefRefPtr<CefV8Value> result;
+    CefString exception;
+    if (accessor_ && accessor_->Get(key, shared_from_this(), result, exception) && result) {
+      return result;
+    }
+    return CreateUndefined();
+  }
+  return p->value ? p->value : CreateUndefined();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::GetValue(int index) {
+  if (kind_ != Kind::kArray || remote_) return nullptr;
+  if (index < 0 || static_cast<size_t>(index) >= elements_.size()) return CreateUndefined();
+  return elements_[index] ? elements_[index] : CreateUndefined();
+}
+
+bool CefV8Value::SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
+                          V8PropertyAttribute attribute) {
+  if (!value) return false;
+  if (remote_) return remote_->Set(key, value, attribute);
+  if (!IsObject()) return false;
+  Property* p = FindMutableProperty(key);
+  if (p) {
+    if (p->attribute & V8_PROPERTY_ATTRIBUTE_READONLY) return false;
+    if (p->is_accessor) {
+      CefString exception;
+      return accessor_ && accessor_->Set(key, shared_from_this(), value, exception);
+    }
+    p->value = std::move(value);
+    return true;
+  }
+  properties_.push_back(Property{key, attribute, false, std::move(value)});
+  return true;
+}
+
+bool CefV8Value::SetValue(int index, CefRefPtr<CefV8Value> value) {
+  if (kind_ != Kind::kArray || remote_ || index < 0 || !value) return false;
+  if (static_cast<size_t>(index) >= elements_.size()) elements_.resize(index + 1);
+  elements_[index] = std::move(value);
+  return true;
+}
+
+bool CefV8Value::SetValue(const CefString& key, V8AccessControl settings,
+                          V8PropertyAttribute attribute) {
+  if (remote_ || !IsObject() || !accessor_ || FindProperty(key)) return false;
+  properties_.push_back(Property{key, attribute, true, nullptr});
+  return true;
+}
+
+bool CefV8Value::DeleteValue(const CefString& key) {
+  if (remote_ || !IsObject()) return false;
+  for (auto it = properties_.begin(); it != properties_.end(); ++it) {
+    if (it->key == key) {
+      if (it->attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE) return false;
+      properties_.erase(it);
+      return true;
+    }
+  }
+  return true;
+}
+
+bool CefV8Value::GetKeys(std::vector<CefString>& keys) const {
+  if (!IsObject() || remote_) return false;
+  for (const Property& p : properties_) keys.push_back(p.key);
+  return true;
+}
+
+int CefV8Value::GetArrayLength() const {
+  return kind_ == Kind::kArray ? static_cast<int>(elements_.size()) : 0;
+}
+
+bool CefV8Value::SetUserData(CefRefPtr<CefBase> user_data) {
+  if (kind_ != Kind::kObject || remote_) return false;
+  user_data_ = std::move(user_data);
+  return true;
+}
+
+bool CefV8Value::ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
+                                            CefRefPtr<CefV8Value> object,
+                                            const CefV8ValueList& arguments,
+                                            CefRefPtr<CefV8Value>& retval, CefString& exception,
+                                            bool rethrow_exception) {
+  if (!IsFunction()) return false;
+  if (context && !context->IsValid()) return false;
+  ScopedV8Context scope(context);
+  if (remote_) return remote_->Call(object, arguments, retval, exception);
+  bool handled = handler_->Execute(text_, object, arguments, retval, exception);
+  if (!retval) retval = CreateUndefined();
+  return handled;
+}
+
+bool CefV8Value::ExecuteFunction(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+                                 CefRefPtr<CefV8Value>& retval, CefString& exception,
+                                 bool rethrow_exception) {
+  return ExecuteFunctionWithContext(nullptr, object, arguments, retval, exception,
+                                    rethrow_exception);
+}
+
+}  // namespace nimbral

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CefString.h"
+
+// Script values, contexts, handlers and accessors as the host code sees them.
+// Page script runs in web processes; these objects are the host's side of it:
+// host-created values live here, page values (functions, the global object) are
+// references that the bridge resolves by calling into the page. Everything runs
+// on the UI thread.
+
+namespace nimbral {
+
+// Shared ownership with atomic counts, as the browser's objects have.
+template <class T>
+using CefRefPtr = std::shared_ptr<T>;
+
+// Base of anything kept as user data on a script object.
+class CefBase {
+ public:
+  virtual ~CefBase() = default;
+};
+
+enum V8PropertyAttribute {
+  V8_PROPERTY_ATTRIBUTE_NONE = 0,
+  V8_PROPERTY_ATTRIBUTE_READONLY = 1 << 0,
+  V8_PROPERTY_ATTRIBUTE_DONTENUM = 1 << 1,
+  V8_PROPERTY_ATTRIBUTE_DONTDELETE = 1 << 2,
+};
+
+enum V8AccessControl {
+  V8_ACCESS_CONTROL_DEFAULT = 0,
+};
+
+class CefV8Value;
+class CefV8Context;
+using CefV8ValueList = std::vector<CefRefPtr<CefV8Value>>;
+
+// Serves the function calls of one kind of script object.
+class CefV8Handler {
+ public:
+  virtual ~CefV8Handler() = default;
+  // True when `name` is one of the handler's functions (also after setting
+  // `exception`, which script then sees thrown).
+  virtual bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
+                       const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                       CefString& exception) = 0;
+};
+
+// Serves the property reads and writes of one kind of script object.
+class CefV8Accessor {
+ public:
+  virtual ~CefV8Accessor() = default;
+  virtual bool Get(const CefString& name, const CefRefPtr<CefV8Value> object,
+                   CefRefPtr<CefV8Value>& retval, CefString& exception) = 0;
+  virtual bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
+                   const CefRefPtr<CefV8Value> value, CefString& exception) = 0;
+};
+
+// A script object that lives in a web process, reached through the bridge.
+class V8RemoteObject {
+ public:
+  virtual ~V8RemoteObject() = default;
+  virtual bool IsFunction() const = 0;
+  virtual bool Has(const CefString& key) = 0;
+  virtual CefRefPtr<CefV8Value> Get(const CefString& key) = 0;
+  virtual bool Set(const CefString& key, CefRefPtr<CefV8Value> value, int attribute) = 0;
+  // Calls the function; false (and nothing run) when its context is gone.
+  virtual bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+                    CefRefPtr<CefV8Value>& retval, CefString& exception) = 0;
+  virtual bool IsSame(const V8RemoteObject& other) const = 0;
+};
+
+// Where a script context lives.
+struct ScriptFrame {
+  uint64_t page_id = 0;  // the engine's page identifier of the browser
+  bool is_main = false;
+  std::string url;
+
+  bool IsMain() const { return is_main; }
+  const std::string& GetURL() const { return url; }
+};
+
+// One script context (one document's global scope in one frame).
+class CefV8Context : public std::enable_shared_from_this<CefV8Context> {
+ public:
+  virtual ~CefV8Context() = default;
+
+  // The context whose script is calling the host right now (innermost), or
+  // nullptr when no script call is in progress.
+  static CefRefPtr<CefV8Context> GetCurrentContext();
+
+  virtual CefRefPtr<CefV8Value> GetGlobal() = 0;
+  virtual const ScriptFrame& GetFrame() const = 0;
+  // False once the page has left the context or its web process has gone.
+  virtual bool IsValid() const = 0;
+  virtual bool IsSame(CefRefPtr<CefV8Context> that) const = 0;
+
+  // Makes this the current context until the matching Exit.
+  bool Enter();
+  bool Exit();
+};
+
+// Enters a context for the lifetime of the scope.
+class ScopedV8Context {
+ public:
+  explicit ScopedV8Context(CefRefPtr<CefV8Context> context);
+  ~ScopedV8Context();
+  ScopedV8Context(const ScopedV8Context&) = delete;
+  ScopedV8Context& operator=(const ScopedV8Context&) = delete;
+
+ private:
+  CefRefPtr<CefV8Context> context_;
+};
+
+class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
+ public:
+  enum class Kind { kUndefined, kNull, kBool, kInt, kDouble, kString, kObject, kArray, kFunction };
+
+  // A property of a host-created object, in the order of its creation.
+  struct Property {
+    CefString key;
+    int attribute = V8_PROPERTY_ATTRIBUTE_NONE;
+    bool is_accessor = false;  // served by the object's accessor
+    CefRefPtr<CefV8Value> value;
+  };
+
+  static CefRefPtr<CefV8Value> CreateUndefined();
+  static CefRefPtr<CefV8Value> CreateNull();
+  static CefRefPtr<CefV8Value> CreateBool(bool value);
+  static CefRefPtr<CefV8Value> CreateInt(int32_t value);
+  // An int32-representable number (not -0) is an integer.
+  static CefRefPtr<CefV8Value> CreateDouble(double value);
+  static CefRefPtr<CefV8Value> CreateString(const CefString& value);
+  static CefRefPtr<CefV8Value> CreateObject(CefRefPtr<CefV8Accessor> accessor);
+  static CefRefPtr<CefV8Value> CreateArray();
+  static CefRefPtr<CefV8Value> CreateFunction(const CefString& name,
+                                              CefRefPtr<CefV8Handler> handler);
+  // A page object reached through the bridge.
+  static CefRefPtr<CefV8Value> CreateRemote(std::shared_ptr<V8RemoteObject> remote);
+
+  Kind kind() const { return kind_; }
+  bool IsUndefined() const { return kind_ == Kind::kUndefined; }
+  bool IsNull() const { return kind_ == Kind::kNull; }
+  bool IsBool() const { return kind_ == Kind::kBool; }
+  bool IsInt() const { return kind_ == Kind::kInt; }
+  bool IsDouble() const { return kind_ == Kind::kInt || kind_ == Kind::kDouble; }
+  bool IsString() const { return kind_ == Kind::kString; }
+  bool IsObject() const {
+    return kind_ == Kind::kObject || kind_ == Kind::kArray || kind_ == Kind::kFunction;
+  }
+  bool IsArray() const { return kind_ == Kind::kArray; }
+  bool IsFunction() const { return kind_ == Kind::kFunction; }
+  bool IsSame(CefRefPtr<CefV8Value> that) const;
+
+  // Conversions as script performs them (ToBoolean, ToInt32, ToNumber, ToString).
+  bool GetBoolValue() const;
+  int32_t GetIntValue() const;
+  double GetDoubleValue() const;
+  CefString GetStringValue() const;
+
+  // Objects. GetValue answers undefined for a missing key, nullptr for a non-object.
+  bool HasValue(const CefString& key) const;
+  CefRefPtr<CefV8Value> GetValue(const CefString& key);
+  CefRefPtr<CefV8Value> GetValue(int index);
+  bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
+                V8PropertyAttribute attribute);
+  bool SetValue(int index, CefRefPtr<CefV8Value> value);
+  // Declares `key` as served by the object's accessor.
+  bool SetValue(const CefString& key, V8AccessControl settings, V8PropertyAttribute attribute);
+  bool DeleteValue(const CefString& key);
+  bool GetKeys(std::vector<CefString>& keys) const;
+  int GetArrayLength() const;
+  bool SetUserData(CefRefPtr<CefBase> user_data);
+  CefRefPtr<CefBase> GetUserData() const { return user_data_; }
+  CefRefPtr<CefV8Accessor> GetAccessor() const { return accessor_; }
+
+  // Functions.
+  CefString GetFunctionName() const { return text_; }
+  CefRefPtr<CefV8Handler> GetFunctionHandler() const { return handler_; }
+  // Runs the function with `context` current. False when it could not run
+  // (not a function, context gone); `exception` holds what the function threw.
+  bool ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> object,
+                                  const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                                  CefString& exception, bool rethrow_exception);
+  bool ExecuteFunction(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+                       CefRefPtr<CefV8Value>& retval, CefString& exception,
+                       bool rethrow_exception);
+
+  // For the bridge's encoder.
+  const std::vector<Property>& properties() const { return properties_; }
+  const std::vector<CefRefPtr<CefV8Value>>& elements() const { return elements_; }
+  V8RemoteObject* remote() const { return remote_.get(); }
+  bool IsPlainValue() const;  // neither an object, an array nor a function
+  const Property* FindProperty(const CefString& key) const;
+
+  explicit CefV8Value(Kind kind) : kind_(kind) {}
+
+ private:
+  Property* FindMutableProperty(const CefString& key);
+
+  Kind kind_;
+  bool bool_ = false;
+  int32_t int_ = 0;
+  double double_ = 0;
+  CefString text_;  // string value or function name
+  std::vector<Property> properties_;
+  std::vector<CefRefPtr<CefV8Value>> elements_;
+  CefRefPtr<CefV8Accessor> accessor_;
+  CefRefPtr<CefV8Handler> handler_;
+  CefRefPtr<CefBase> user_data_;
+  std::shared_ptr<V8RemoteObject> remote_;
+};
+
+// The text script shows for a number (shortest form that reads back the same).
+std::string NumberToScriptText(double value);
+
+}  // namespace nimbral

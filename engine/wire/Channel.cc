@@ -1,0 +1,265 @@
+#include "engine/wire/Channel.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace nimbral {
+namespace wire {
+namespace {
+
+// Frame layout: u32 body length, then the body: u32 id, u8 kind, u16 type, payload.
+constexpr size_t kLengthBytes = 4;
+constexpr size_t kBodyHeaderBytes = 7;
+constexpr uint8_t kKindRequest = 1;
+constexpr uint8_t kKindReply = 2;
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+uint32_t GetU32(const char* p) {
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+  return u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24);
+}
+
+void PutU32(uint32_t value, char* p) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// Remaining milliseconds until `deadline` (negative deadline: for ever).
+int Remaining(int64_t deadline) {
+  if (deadline < 0) return -1;
+  return static_cast<int>(std::max<int64_t>(0, deadline - NowMs()));
+}
+
+}  // namespace
+
+Channel::Channel(int fd, Sender local, Delegate* delegate)
+    : fd_(fd), local_(local), delegate_(delegate) {
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+}
+
+Channel::~Channel() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void Channel::Close(const std::string& reason) {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  inbox_.clear();
+  inbox_pos_ = 0;
+  early_replies_.clear();
+  if (delegate_) delegate_->OnClosed(this, reason);
+}
+
+bool Channel::SendFrame(uint32_t id, bool is_reply, uint16_t type,
+                        const std::vector<WireValue>& fields) {
+  std::string bytes(kLengthBytes + kBodyHeaderBytes, '\0');
+  for (const WireValue& field : fields) EncodeValue(field, &bytes);
+  size_t body = bytes.size() - kLengthBytes;
+  if (body > kMaxFrameBytes) return false;  // refuse to send what the peer must reject
+  PutU32(static_cast<uint32_t>(body), &bytes[0]);
+  PutU32(id, &bytes[4]);
+  bytes[8] = static_cast<char>(is_reply ? kKindReply : kKindRequest);
+  bytes[9] = static_cast<char>(type & 0xff);
+  bytes[10] = static_cast<char>(type >> 8);
+  return WriteAll(bytes);
+}
+
+bool Channel::WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  int64_t deadline = timeout_ms_ < 0 ? -1 : NowMs() + timeout_ms_;
+  while (fd_ >= 0 && done < bytes.size()) {
+    ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p = {fd_, POLLOUT, 0};
+      int wait = Remaining(deadline);
+      if (poll(&p, 1, wait) == 0 && wait >= 0) {
+        Close("peer does not read");
+        return false;
+      }
+      continue;
+    }
+    Close(std::string("write failed: ") + std::strerror(errno));
+    return false;
+  }
+  return fd_ >= 0;
+}
+
+bool Channel::Receive(int wait_ms) {
+  if (fd_ < 0) return false;
+  if (wait_ms != 0) {
+    pollfd p = {fd_, POLLIN, 0};
+    int r = poll(&p, 1, wait_ms);
+    if (r == 0) return false;
+    if (r < 0) return errno == EINTR ? false : (Close("poll failed"), false);
+  }
+  char chunk[65536];
+  bool got = false;
+  while (fd_ >= 0) {
+    ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    if (n > 0) {
+      if (inbox_pos_ > 0 && inbox_pos_ == inbox_.size()) {
+        inbox_.clear();
+        inbox_pos_ = 0;
+      }
+      inbox_.append(chunk, static_cast<size_t>(n));
+      got = true;
+      if (static_cast<size_t>(n) < sizeof chunk) break;
+      continue;
+    }
+    if (n == 0) {
+      Close("peer closed the connection");
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    Close(std::string("read failed: ") + std::strerror(errno));
+    return false;
+  }
+  return got;
+}
+
+bool Channel::TakeFrame(Frame* frame) {
+  size_t available = inbox_.size() - inbox_pos_;
+  if (available < kLengthBytes) return false;
+  const char* start = inbox_.data() + inbox_pos_;
+  uint32_t body = GetU32(start);
+  if (body < kBodyHeaderBytes || body > kMaxFrameBytes) {
+    Close("malformed frame length");
+    return false;
+  }
+  if (available - kLengthBytes < body) return false;
+  const char* p = start + kLengthBytes;
+  frame->id = GetU32(p);
+  uint8_t kind = static_cast<uint8_t>(p[4]);
+  frame->type = static_cast<uint8_t>(p[5]) | (static_cast<uint8_t>(p[6]) << 8);
+  frame->is_reply = kind == kKindReply;
+  bool decoded = (kind == kKindRequest || kind == kKindReply) &&
+                 DecodeValues(p + kBodyHeaderBytes, body - kBodyHeaderBytes, &frame->fields);
+  inbox_pos_ += kLengthBytes + body;
+  if (inbox_pos_ == inbox_.size()) {
+    inbox_.clear();
+    inbox_pos_ = 0;
+  } else if (inbox_pos_ > (1u << 20)) {
+    inbox_.erase(0, inbox_pos_);
+    inbox_pos_ = 0;
+  }
+  if (!decoded) {
+    Close("malformed frame");
+    return false;
+  }
+  return true;
+}
+
+bool Channel::IsPending(uint32_t id) const {
+  return std::find(pending_.begin(), pending_.end(), id) != pending_.end();
+}
+
+void Channel::Dispatch(Frame& frame) {
+  if (!frame.is_reply) {
+    ServeRequest(frame);
+    return;
+  }
+  bool well_formed = frame.fields.size() == 2 && frame.fields[0].type == WireValue::Type::kInt &&
+                     frame.fields[0].int_value >= 0 && frame.fields[0].int_value <= 3;
+  if (!well_formed) {
+    Close("malformed reply");
+    return;
+  }
+  // A reply to an outer call (the peer answered out of order) is kept for it;
+  // a reply to an abandoned call is dropped.
+  if (IsPending(frame.id)) early_replies_[frame.id] = std::move(frame);
+}
+
+void Channel::ServeRequest(Frame& frame) {
+  const MessageInfo* info = FindMessageInfo(frame.type);
+  if (!info || info->sender == local_ ||
+      static_cast<int>(frame.fields.size()) != info->field_count) {
+    Close(std::string("unexpected message ") + (info ? info->name : "of unknown type"));
+    return;
+  }
+  std::vector<WireValue> reply;
+  delegate_->OnRequest(this, static_cast<MessageType>(frame.type), frame.fields, &reply);
+  if (info->mode == kFireAndForget || fd_ < 0) return;
+  if (reply.size() != 2) {
+    reply.clear();
+    reply.push_back(WireValue::Int(static_cast<int32_t>(ReplyStatus::kGone)));
+    reply.push_back(WireValue::Undefined());
+  }
+  SendFrame(frame.id, true, frame.type, reply);
+}
+
+CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
+  CallResult result;
+  uint32_t id = next_id_++;
+  if (next_id_ == 0) next_id_ = 1;
+  if (fd_ < 0 || !SendFrame(id, false, static_cast<uint16_t>(type), fields)) return result;
+  pending_.push_back(id);
+  int64_t deadline = timeout_ms_ < 0 ? -1 : NowMs() + timeout_ms_;
+  while (fd_ >= 0) {
+    auto early = early_replies_.find(id);
+    if (early != early_replies_.end()) {
+      result.outcome = CallResult::Outcome::kReplied;
+      result.status = static_cast<ReplyStatus>(early->second.fields[0].int_value);
+      result.value = std::move(early->second.fields[1]);
+      early_replies_.erase(early);
+      break;
+    }
+    Frame frame;
+    if (TakeFrame(&frame)) {
+      Dispatch(frame);  // may serve a nested request, or file a reply
+      continue;
+    }
+    if (fd_ < 0) break;
+    int wait = Remaining(deadline);
+    if (wait == 0) {
+      result.outcome = CallResult::Outcome::kTimedOut;
+      break;
+    }
+    Receive(wait);
+  }
+  pending_.erase(std::find(pending_.begin(), pending_.end(), id));
+  early_replies_.erase(id);
+  return result;
+}
+
+bool Channel::Post(MessageType type, std::vector<WireValue> fields) {
+  if (fd_ < 0) return false;
+  uint32_t id = next_id_++;
+  if (next_id_ == 0) next_id_ = 1;
+  return SendFrame(id, false, static_cast<uint16_t>(type), fields);
+}
+
+void Channel::ServeReady() {
+  Receive(0);
+  Frame frame;
+  while (fd_ >= 0 && TakeFrame(&frame)) Dispatch(frame);
+}
+
+void Channel::WaitAndServe(int timeout_ms) {
+  if (Receive(timeout_ms) || inbox_pos_ < inbox_.size()) {
+    Frame frame;
+    while (fd_ >= 0 && TakeFrame(&frame)) Dispatch(frame);
+  }
+}
+
+}  // namespace wire
+}  // namespace nimbral

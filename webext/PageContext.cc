@@ -1,0 +1,329 @@
+#include "webext/PageContext.h"
+
+#include <string>
+#include <utility>
+
+#include "webext/BridgeScript.h"
+
+namespace nimbral {
+
+using wire::CallResult;
+using wire::MessageType;
+using wire::ReplyStatus;
+using wire::WireProperty;
+using wire::WireValue;
+
+namespace {
+
+// Arrays longer than this are cut when they cross to the host.
+constexpr uint32_t kMaxArrayItems = 1u << 20;
+
+WireValue IdValue(uint32_t id) { return WireValue::Int(static_cast<int32_t>(id)); }
+
+void SetReply(std::vector<WireValue>* reply, ReplyStatus status, WireValue value) {
+  reply->clear();
+  reply->push_back(WireValue::Int(static_cast<int32_t>(status)));
+  reply->push_back(std::move(value));
+}
+
+std::string TakeString(char* text) {
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+}  // namespace
+
+PageContext::PageContext(wire::Channel* channel, uint32_t id, JSCContext* context)
+    : channel_(channel), id_(id), context_(JSC_CONTEXT(g_object_ref(context))) {
+  global_ = jsc_context_get_global_object(context_);
+  JSCValue* factory = jsc_context_evaluate_with_source_uri(context_, kBridgeScript, -1,
+                                                           "nimbral://bridge.js", 1);
+  JSCValue* exec = NewFunction("exec", G_CALLBACK(&PageContext::OnExecute));
+  JSCValue* get = NewFunction("get", G_CALLBACK(&PageContext::OnGet));
+  JSCValue* set = NewFunction("set", G_CALLBACK(&PageContext::OnSet));
+  JSCValue* args[] = {exec, get, set};
+  helpers_ = jsc_value_function_callv(factory, 3, args);
+  jsc_context_clear_exception(context_);
+  g_object_unref(exec);
+  g_object_unref(get);
+  g_object_unref(set);
+  g_object_unref(factory);
+}
+
+PageContext::~PageContext() {
+  g_clear_object(&helpers_);
+  g_clear_object(&global_);
+  g_object_unref(context_);
+}
+
+JSCValue* PageContext::NewFunction(const char* name, GCallback callback) {
+  return jsc_value_new_function_variadic(context_, name, callback, this, nullptr, JSC_TYPE_VALUE);
+}
+
+JSCValue* PageContext::Helper(const char* name, std::vector<JSCValue*> args) {
+  JSCValue* result = jsc_value_object_invoke_methodv(helpers_, name, args.size(), args.data());
+  return result ? result : jsc_value_new_undefined(context_);
+}
+
+bool PageContext::TakeException(std::string* text) {
+  JSCException* exception = jsc_context_get_exception(context_);
+  if (!exception) return false;
+  const char* message = jsc_exception_get_message(exception);
+  *text = message ? message : "exception";
+  jsc_context_clear_exception(context_);
+  return true;
+}
+
+// Calls from page script into the host ------------------------------------------
+
+JSCValue* PageContext::TakeResult(const CallResult& result) {
+  if (result.outcome == CallResult::Outcome::kReplied) {
+    if (result.status == ReplyStatus::kOk) return FromWire(result.value, 0);
+    if (result.status == ReplyStatus::kException) {
+      jsc_context_throw(context_, result.value.text.c_str());
+    }
+  }
+  return jsc_value_new_undefined(context_);
+}
+
+JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
+  auto* self = static_cast<PageContext*>(data);
+  if (args->len < 2) return jsc_value_new_undefined(self->context_);
+  uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
+  std::vector<WireValue> arguments;
+  arguments.reserve(args->len - 2);
+  for (guint i = 2; i < args->len; ++i) {
+    arguments.push_back(self->ToWire(JSC_VALUE(args->pdata[i]), 0));
+  }
+  CallResult result = self->channel_->Call(
+      MessageType::kExecute,
+      {IdValue(self->id_), IdValue(object_id), WireValue::String(""),
+       self->ToWire(JSC_VALUE(args->pdata[1]), 0), WireValue::Array(std::move(arguments))});
+  return self->TakeResult(result);
+}
+
+JSCValue* PageContext::OnGet(GPtrArray* args, gpointer data) {
+  auto* self = static_cast<PageContext*>(data);
+  if (args->len < 2) return jsc_value_new_undefined(self->context_);
+  uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
+  std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
+  CallResult result = self->channel_->Call(
+      MessageType::kGet, {IdValue(self->id_), IdValue(object_id), WireValue::String(name)});
+  return self->TakeResult(result);
+}
+
+JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
+  auto* self = static_cast<PageContext*>(data);
+  if (args->len < 3) return jsc_value_new_undefined(self->context_);
+  uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
+  std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
+  CallResult result = self->channel_->Call(
+      MessageType::kSet, {IdValue(self->id_), IdValue(object_id), WireValue::String(name),
+                          self->ToWire(JSC_VALUE(args->pdata[2]), 0)});
+  JSCValue* ignored = self->TakeResult(result);
+  g_object_unref(ignored);
+  return jsc_value_new_undefined(self->context_);
+}
+
+// Calls from the host into page script ---------------------------------------------
+
+void PageContext::CallFunction(const std::vector<WireValue>& fields,
+                               std::vector<WireValue>* reply) {
+  if (fields[1].type != WireValue::Type::kInt || fields[3].type != WireValue::Type::kArray) return;
+  JSCValue* id = jsc_value_new_number(context_, static_cast<uint32_t>(fields[1].int_value));
+  JSCValue* function = Helper("functionById", {id});
+  g_object_unref(id);
+  if (!jsc_value_is_function(function)) {
+    g_object_unref(function);
+    return SetReply(reply, ReplyStatus::kGone, WireValue::Undefined());
+  }
+  std::vector<JSCValue*> args;
+  for (const WireValue& item : fields[3].items) args.push_back(FromWire(item, 0));
+  jsc_context_clear_exception(context_);
+  JSCValue* result = jsc_value_function_callv(function, args.size(), args.data());
+  for (JSCValue* arg : args) g_object_unref(arg);
+  g_object_unref(function);
+  std::string exception;
+  if (TakeException(&exception)) {
+    SetReply(reply, ReplyStatus::kException, WireValue::String(exception));
+  } else {
+    SetReply(reply, ReplyStatus::kOk, result ? ToWire(result, 0) : WireValue::Undefined());
+  }
+  if (result) g_object_unref(result);
+}
+
+void PageContext::GlobalHas(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (fields[1].type != WireValue::Type::kString) return;
+  bool has = jsc_value_object_has_property(global_, fields[1].text.c_str());
+  SetReply(reply, ReplyStatus::kOk, WireValue::Bool(has));
+}
+
+void PageContext::GlobalGet(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (fields[1].type != WireValue::Type::kString) return;
+  JSCValue* value = jsc_value_object_get_property(global_, fields[1].text.c_str());
+  std::string exception;
+  if (TakeException(&exception)) {
+    SetReply(reply, ReplyStatus::kException, WireValue::String(exception));
+  } else {
+    SetReply(reply, ReplyStatus::kOk, value ? ToWire(value, 0) : WireValue::Undefined());
+  }
+  if (value) g_object_unref(value);
+}
+
+void PageContext::GlobalSet(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (fields[1].type != WireValue::Type::kString || !fields[3].is_bool()) return;
+  JSCValue* value = FromWire(fields[2], 0);
+  auto flags = static_cast<JSCValuePropertyFlags>(
+      JSC_VALUE_PROPERTY_ENUMERABLE | (fields[3].bool_value() ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
+  jsc_value_object_define_property_data(global_, fields[1].text.c_str(), flags, value);
+  g_object_unref(value);
+  std::string exception;
+  SetReply(reply, ReplyStatus::kOk, WireValue::Bool(!TakeException(&exception)));
+}
+
+void PageContext::ReleaseFunction(uint32_t function_id) {
+  JSCValue* id = jsc_value_new_number(context_, function_id);
+  g_object_unref(Helper("releaseFunction", {id}));
+  g_object_unref(id);
+}
+
+// Value conversion ------------------------------------------------------------------
+
+WireValue PageContext::ToWire(JSCValue* value, int depth) {
+  if (depth > wire::kMaxValueDepth || jsc_value_is_undefined(value)) return WireValue::Undefined();
+  if (jsc_value_is_null(value)) return WireValue::Null();
+  if (jsc_value_is_boolean(value)) return WireValue::Bool(jsc_value_to_boolean(value));
+  if (jsc_value_is_number(value)) return WireValue::Number(jsc_value_to_double(value));
+  if (jsc_value_is_string(value)) return WireValue::String(TakeString(jsc_value_to_string(value)));
+  if (!jsc_value_is_object(value)) return WireValue::Undefined();  // symbols, big integers
+
+  JSCValue* kind = Helper("classify", {value});
+  int32_t host_id = jsc_value_to_int32(kind);
+  g_object_unref(kind);
+  bool is_function = jsc_value_is_function(value);
+  if (host_id > 0) {
+    return WireValue::Reference(
+        is_function ? WireValue::Type::kHostFunction : WireValue::Type::kHostObject,
+        static_cast<uint32_t>(host_id));
+  }
+  if (host_id == -1) return WireValue::Reference(WireValue::Type::kGlobal, 0);
+  if (is_function) {
+    JSCValue* id = Helper("keepFunction", {value});
+    uint32_t function_id = static_cast<uint32_t>(jsc_value_to_int32(id));
+    g_object_unref(id);
+    return WireValue::Reference(WireValue::Type::kPageFunction, function_id);
+  }
+  if (jsc_value_is_array(value)) {
+    JSCValue* length_value = jsc_value_object_get_property(value, "length");
+    double length = jsc_value_to_double(length_value);
+    g_object_unref(length_value);
+    uint32_t count = length > kMaxArrayItems ? kMaxArrayItems : static_cast<uint32_t>(length);
+    std::vector<WireValue> items;
+    items.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      JSCValue* item = jsc_value_object_get_property_at_index(value, i);
+      items.push_back(ToWire(item, depth + 1));
+      g_object_unref(item);
+    }
+    jsc_context_clear_exception(context_);
+    return WireValue::Array(std::move(items));
+  }
+  WireValue object;
+  object.type = WireValue::Type::kObject;
+  gchar** keys = jsc_value_object_enumerate_properties(value);
+  for (gchar** key = keys; key && *key; ++key) {
+    JSCValue* property = jsc_value_object_get_property(value, *key);
+    object.props.push_back(WireProperty{*key, 0, ToWire(property, depth + 1)});
+    g_object_unref(property);
+  }
+  g_strfreev(keys);
+  jsc_context_clear_exception(context_);  // a throwing getter gives undefined
+  return object;
+}
+
+JSCValue* PageContext::FromWire(const WireValue& value, int depth) {
+  if (depth > wire::kMaxValueDepth) return jsc_value_new_undefined(context_);
+  switch (value.type) {
+    case WireValue::Type::kNull:
+      return jsc_value_new_null(context_);
+    case WireValue::Type::kFalse:
+    case WireValue::Type::kTrue:
+      return jsc_value_new_boolean(context_, value.bool_value());
+    case WireValue::Type::kInt:
+    case WireValue::Type::kDouble:
+      return jsc_value_new_number(context_, value.number());
+    case WireValue::Type::kString: {
+      GBytes* bytes = g_bytes_new(value.text.data(), value.text.size());
+      JSCValue* text = jsc_value_new_string_from_bytes(context_, bytes);
+      g_bytes_unref(bytes);
+      return text;
+    }
+    case WireValue::Type::kArray: {
+      JSCValue* array = jsc_value_new_array(context_, G_TYPE_NONE);
+      for (size_t i = 0; i < value.items.size(); ++i) {
+        JSCValue* item = FromWire(value.items[i], depth + 1);
+        jsc_value_object_set_property_at_index(array, i, item);
+        g_object_unref(item);
+      }
+      return array;
+    }
+    case WireValue::Type::kObject:
+    case WireValue::Type::kHostObject:
+      return HostObjectFromWire(value, depth);
+    case WireValue::Type::kHostFunction: {
+      JSCValue* id = jsc_value_new_number(context_, value.id);
+      JSCValue* name = jsc_value_new_string(context_, value.text.c_str());
+      JSCValue* function = Helper("hostFunction", {id, name});
+      g_object_unref(id);
+      g_object_unref(name);
+      return function;
+    }
+    case WireValue::Type::kPageFunction: {
+      JSCValue* id = jsc_value_new_number(context_, value.id);
+      JSCValue* function = Helper("functionById", {id});
+      g_object_unref(id);
+      return function;
+    }
+    case WireValue::Type::kGlobal:
+      return JSC_VALUE(g_object_ref(global_));
+    default:
+      return jsc_value_new_undefined(context_);
+  }
+}
+
+JSCValue* PageContext::HostObjectFromWire(const WireValue& value, int depth) {
+  JSCValue* id = jsc_value_new_number(context_, value.id);
+  if (value.id) {
+    JSCValue* known = Helper("lookup", {id});
+    if (!jsc_value_is_undefined(known)) {
+      g_object_unref(id);
+      return known;
+    }
+    g_object_unref(known);
+  }
+  JSCValue* object = jsc_value_new_object(context_, nullptr, nullptr);
+  if (value.id) g_object_unref(Helper("remember", {id, object}));
+  for (const WireProperty& property : value.props) {
+    bool read_only = property.flags & wire::kReadOnly;
+    if (property.flags & wire::kAccessor) {
+      if (!value.id) continue;
+      JSCValue* key = jsc_value_new_string(context_, property.key.c_str());
+      JSCValue* ro = jsc_value_new_boolean(context_, read_only);
+      g_object_unref(Helper("defineAccessor", {object, id, key, ro}));
+      g_object_unref(key);
+      g_object_unref(ro);
+      continue;
+    }
+    JSCValue* item = FromWire(property.value, depth + 1);
+    auto flags = static_cast<JSCValuePropertyFlags>(
+        JSC_VALUE_PROPERTY_ENUMERABLE | (read_only ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
+    jsc_value_object_define_property_data(object, property.key.c_str(), flags, item);
+    g_object_unref(item);
+  }
+  jsc_context_clear_exception(context_);
+  g_object_unref(id);
+  return object;
+}
+
+}  // namespace nimbral

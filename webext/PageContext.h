@@ -1,0 +1,55 @@
+#pragma once
+
+#include <jsc/jsc.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/wire/Channel.h"
+
+namespace nimbral {
+
+// The bridge's state in one script context of a web process: the helpers of
+// bridge.js, the proxies of host objects and the conversion of values between
+// JavaScriptCore and the wire. Uses only the JavaScriptCore GLib API.
+class PageContext {
+ public:
+  PageContext(wire::Channel* channel, uint32_t id, JSCContext* context);
+  ~PageContext();
+  PageContext(const PageContext&) = delete;
+  PageContext& operator=(const PageContext&) = delete;
+
+  uint32_t id() const { return id_; }
+  JSCContext* context() const { return context_; }
+
+  // Host requests into this context; each fills `reply` with (status, value).
+  void CallFunction(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void GlobalHas(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void GlobalGet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void GlobalSet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void ReleaseFunction(uint32_t function_id);
+
+ private:
+  static JSCValue* OnExecute(GPtrArray* args, gpointer self);
+  static JSCValue* OnGet(GPtrArray* args, gpointer self);
+  static JSCValue* OnSet(GPtrArray* args, gpointer self);
+
+  // Turns the host's answer into a script value (new reference) or throws.
+  JSCValue* TakeResult(const wire::CallResult& result);
+  JSCValue* Helper(const char* name, std::vector<JSCValue*> args);
+  JSCValue* NewFunction(const char* name, GCallback callback);
+
+  wire::WireValue ToWire(JSCValue* value, int depth);
+  JSCValue* FromWire(const wire::WireValue& value, int depth);  // new reference
+  JSCValue* HostObjectFromWire(const wire::WireValue& value, int depth);
+  // Moves a pending script exception into `text`; false when there is none.
+  bool TakeException(std::string* text);
+
+  wire::Channel* channel_;
+  uint32_t id_;
+  JSCContext* context_;
+  JSCValue* helpers_ = nullptr;
+  JSCValue* global_ = nullptr;
+};
+
+}  // namespace nimbral

@@ -1,0 +1,103 @@
+// Entry point of the web-process extension: connects to the host, then gives
+// the bridge every new script context of every page of this web process.
+
+#include <glib-unix.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "webext/PageBridge.h"
+
+namespace {
+
+using nimbral::PageBridge;
+
+PageBridge* g_bridge = nullptr;
+std::map<uint64_t, uint32_t> g_frame_contexts;            // frame id -> context id
+std::map<uint64_t, std::set<uint64_t>> g_page_frames;     // page id -> frame ids
+
+int ConnectToHost(const char* path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof address.sun_path) return -1;
+  std::strcpy(address.sun_path, path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+gboolean OnHostReadable(gint fd, GIOCondition condition, gpointer data) {
+  g_bridge->ServeReady();
+  return g_bridge->closed() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+void ReleaseFrame(uint64_t frame_id) {
+  auto it = g_frame_contexts.find(frame_id);
+  if (it == g_frame_contexts.end()) return;
+  g_bridge->RemoveContext(it->second);
+  g_frame_contexts.erase(it);
+}
+
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer data) {
+  uint64_t page_id = webkit_web_page_get_id(page);
+  uint64_t frame_id = webkit_frame_get_id(frame);
+  ReleaseFrame(frame_id);  // the frame's previous document is gone
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  const char* uri = webkit_frame_get_uri(frame);
+  uint32_t id = g_bridge->AddContext(context, page_id, webkit_frame_is_main_frame(frame),
+                                     uri ? uri : "");
+  g_object_unref(context);
+  if (id) {
+    g_frame_contexts[frame_id] = id;
+    g_page_frames[page_id].insert(frame_id);
+  }
+}
+
+void OnPageGone(gpointer data, GObject* page) {
+  uint64_t page_id = GPOINTER_TO_SIZE(data);
+  for (uint64_t frame_id : g_page_frames[page_id]) ReleaseFrame(frame_id);
+  g_page_frames.erase(page_id);
+}
+
+void OnPageCreated(WebKitWebExtension* extension, WebKitWebPage* page, gpointer data) {
+  g_object_weak_ref(G_OBJECT(page), OnPageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, GVariant* user_data) {
+  const char* socket_path = nullptr;
+  const char* token = nullptr;
+  if (!user_data || !g_variant_is_of_type(user_data, G_VARIANT_TYPE("(ss)"))) {
+    g_warning("nimbral bridge: no connection data; page script gets no host objects");
+    return;
+  }
+  g_variant_get(user_data, "(&s&s)", &socket_path, &token);
+  int fd = ConnectToHost(socket_path);
+  if (fd < 0) {
+    g_warning("nimbral bridge: cannot reach the host: %s", std::strerror(errno));
+    return;
+  }
+  g_bridge = new PageBridge(fd);  // lives as long as the web process
+  if (!g_bridge->Authenticate(token)) {
+    g_warning("nimbral bridge: the host refused the connection");
+    return;
+  }
+  g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnHostReadable,
+                nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(OnWindowObjectCleared), nullptr);
+}

@@ -1,0 +1,91 @@
+// The page's side of the host's script objects. Evaluated once in every
+// script context before the page's own scripts; the value of this expression
+// is a set of helpers that only the web-process extension holds.
+//
+// exec(id, thisValue, ...args), get(id, name) and set(id, name, value) are
+// native functions that forward to the host and return its answer (or throw
+// the exception text it reports).
+(function (exec, get, set) {
+  "use strict";
+
+  const defineProperty = Object.defineProperty;
+  const hostIds = new WeakMap();  // object or function made for the host -> its id
+  const hostObjects = new Map();  // host id -> the object or function made for it
+  const pageFunctions = new Map();  // id -> { fn, count }: functions the host holds
+  const pageFunctionIds = new Map();  // function -> id
+  let nextFunctionId = 1;
+
+  function remember(id, made) {
+    if (id) {
+      hostIds.set(made, id);
+      hostObjects.set(id, made);
+    }
+    return made;
+  }
+
+  return {
+    lookup(id) {
+      return hostObjects.get(id);
+    },
+
+    remember,
+
+    // A function served by the host.
+    hostFunction(id, name) {
+      const known = hostObjects.get(id);
+      if (known) return known;
+      const f = function () {
+        return exec(id, this, ...arguments);
+      };
+      defineProperty(f, "name", { value: name });
+      return remember(id, f);
+    },
+
+    // A property served by the host's accessor for the object `id`.
+    defineAccessor(object, id, key, readOnly) {
+      defineProperty(object, key, {
+        get() {
+          return get(id, key);
+        },
+        set: readOnly
+          ? undefined
+          : function (value) {
+              set(id, key, value);
+            },
+        enumerable: true,
+      });
+    },
+
+    // > 0: the host id of an object made for the host; -1: the global object; 0: other.
+    classify(value) {
+      const id = hostIds.get(value);
+      if (id) return id;
+      return value === globalThis ? -1 : 0;
+    },
+
+    // Keeps a page function for the host; each call adds one reference.
+    keepFunction(fn) {
+      let id = pageFunctionIds.get(fn);
+      if (!id) {
+        id = nextFunctionId++;
+        pageFunctionIds.set(fn, id);
+        pageFunctions.set(id, { fn, count: 0 });
+      }
+      pageFunctions.get(id).count++;
+      return id;
+    },
+
+    functionById(id) {
+      const entry = pageFunctions.get(id);
+      return entry ? entry.fn : undefined;
+    },
+
+    releaseFunction(id) {
+      const entry = pageFunctions.get(id);
+      if (entry && --entry.count <= 0) {
+        pageFunctions.delete(id);
+        pageFunctionIds.delete(entry.fn);
+      }
+    },
+  };
+})
