@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "engine/Tasks.h"
 
 namespace nimbral {
 
@@ -17,6 +18,21 @@ bool IsId(const WireValue& v) { return v.type == WireValue::Type::kInt; }
 uint32_t AsId(const WireValue& v) { return static_cast<uint32_t>(v.int_value); }
 WireValue IdValue(uint32_t id) { return WireValue::Int(static_cast<int32_t>(id)); }
 
+// Lets a page call a function that lives in another context: the call runs
+// there, in that function's own context.
+class ForwardingHandler : public CefV8Handler {
+ public:
+  explicit ForwardingHandler(CefRefPtr<CefV8Value> target) : target_(std::move(target)) {}
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
+    target_->ExecuteFunctionWithContext(nullptr, nullptr, arguments, retval, exception, false);
+    return true;
+  }
+
+ private:
+  CefRefPtr<CefV8Value> target_;
+};
+
 bool TokensEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
@@ -31,6 +47,14 @@ bool TokensEqual(const std::string& a, const std::string& b) {
 BridgeConnection::BridgeConnection(int fd, std::string token, int call_timeout_ms)
     : channel_(fd, wire::kFromHost, this), token_(std::move(token)) {
   channel_.set_timeout_ms(call_timeout_ms);
+  // Requests that arrived together with a reply wait in the channel; serve them
+  // from the main loop, since the socket itself will not wake it.
+  channel_.set_pending_input_callback([this]() {
+    std::weak_ptr<BridgeConnection> weak = weak_from_this();
+    PostTask(ThreadId::kUI, [weak]() {
+      if (auto connection = weak.lock()) connection->ServeReady();
+    });
+  });
 }
 
 BridgeConnection::~BridgeConnection() = default;
@@ -50,8 +74,8 @@ CallResult BridgeConnection::CallPage(MessageType type, std::vector<WireValue> f
   if (!authenticated_) return CallResult();
   CallResult result = channel_.Call(type, std::move(fields));
   if (result.outcome == CallResult::Outcome::kTimedOut) {
-    NIMBRAL_LOG(kLogWarning) << "BridgeConnection::CallPage " << wire::FindMessageInfo(
-                                    static_cast<uint16_t>(type))->name
+    NIMBRAL_LOG(kLogWarning) << "BridgeConnection::CallPage "
+                             << wire::FindMessageInfo(static_cast<uint16_t>(type))->name
                              << " got no answer in time; counted as undefined";
   }
   return result;
@@ -69,6 +93,12 @@ bool BridgeConnection::IsContextValid(uint32_t context_id) const {
 CefRefPtr<CefV8Context> BridgeConnection::FindContext(uint32_t context_id) const {
   auto it = contexts_.find(context_id);
   return it == contexts_.end() ? nullptr : it->second.context;
+}
+
+std::vector<CefRefPtr<CefV8Context>> BridgeConnection::contexts() const {
+  std::vector<CefRefPtr<CefV8Context>> all;
+  for (const auto& entry : contexts_) all.push_back(entry.second.context);
+  return all;
 }
 
 BridgeConnection::ContextRecord* BridgeConnection::FindRecord(uint32_t context_id) {
@@ -271,6 +301,15 @@ uint32_t BridgeConnection::Export(ContextRecord* record, const CefRefPtr<CefV8Va
   return id;
 }
 
+CefRefPtr<CefV8Value> BridgeConnection::Forwarder(ContextRecord* record,
+                                                  const CefRefPtr<CefV8Value>& function) {
+  CefRefPtr<CefV8Value>& forwarder = record->forwarders[function.get()];
+  if (!forwarder) {
+    forwarder = CefV8Value::CreateFunction("", std::make_shared<ForwardingHandler>(function));
+  }
+  return forwarder;
+}
+
 WireValue BridgeConnection::ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id) {
   return ToWireAt(value, FindRecord(context_id), context_id, 0);
 }
@@ -296,10 +335,13 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
   }
   if (V8RemoteObject* remote = value->remote()) {
     auto* page_object = static_cast<BridgePageObject*>(remote);
-    // A page object can only be handed back to its own context.
-    if (page_object->connection_for_encoding() != this ||
-        page_object->context_id() != context_id) {
-      return WireValue::Undefined();
+    // A page object goes back to its own context by reference; elsewhere a
+    // function is represented by a host function that calls it.
+    if (page_object->connection_for_encoding() != this || page_object->context_id() != context_id) {
+      if (!record || page_object->kind() != BridgePageObject::Kind::kFunction) {
+        return WireValue::Undefined();
+      }
+      return ToWireAt(Forwarder(record, value), record, context_id, depth);
     }
     return page_object->kind() == BridgePageObject::Kind::kGlobal
                ? WireValue::Reference(WireValue::Type::kGlobal, 0)
@@ -314,7 +356,8 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
     return WireValue::Array(std::move(items));
   }
   if (value->IsFunction()) {
-    WireValue function = WireValue::Reference(WireValue::Type::kHostFunction, Export(record, value));
+    WireValue function =
+        WireValue::Reference(WireValue::Type::kHostFunction, Export(record, value));
     function.text = value->GetFunctionName().ToString();
     return function;
   }
@@ -370,8 +413,7 @@ CefRefPtr<CefV8Value> BridgeConnection::FromWireAt(const WireValue& value, uint3
     case WireValue::Type::kObject: {
       auto object = CefV8Value::CreateObject(nullptr);
       for (const WireProperty& property : value.props) {
-        object->SetValue(CefString(property.key),
-                         FromWireAt(property.value, context_id, depth + 1),
+        object->SetValue(CefString(property.key), FromWireAt(property.value, context_id, depth + 1),
                          (property.flags & wire::kReadOnly) ? V8_PROPERTY_ATTRIBUTE_READONLY
                                                             : V8_PROPERTY_ATTRIBUTE_NONE);
       }
@@ -454,11 +496,11 @@ CefRefPtr<CefV8Value> BridgePageObject::Get(const CefString& key) {
 bool BridgePageObject::Set(const CefString& key, CefRefPtr<CefV8Value> value, int attribute) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return false;
-  CallResult r = connection->CallPage(
-      MessageType::kGlobalSet,
-      {IdValue(context_id_), WireValue::String(key.ToString()),
-       connection->ToWire(value, context_id_),
-       WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
+  CallResult r =
+      connection->CallPage(MessageType::kGlobalSet,
+                           {IdValue(context_id_), WireValue::String(key.ToString()),
+                            connection->ToWire(value, context_id_),
+                            WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
   return r.ok() && r.value.bool_value();
 }
 
@@ -472,10 +514,10 @@ bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& 
   std::vector<WireValue> args;
   args.reserve(arguments.size());
   for (const auto& argument : arguments) args.push_back(connection->ToWire(argument, context_id_));
-  CallResult r = connection->CallPage(
-      MessageType::kCallFunction, {IdValue(context_id_), IdValue(id_),
-                                   connection->ToWire(object, context_id_),
-                                   WireValue::Array(std::move(args))});
+  CallResult r =
+      connection->CallPage(MessageType::kCallFunction, {IdValue(context_id_), IdValue(id_),
+                                                        connection->ToWire(object, context_id_),
+                                                        WireValue::Array(std::move(args))});
   if (r.outcome != CallResult::Outcome::kReplied) return false;
   if (r.status == ReplyStatus::kOk) {
     retval = connection->FromWire(r.value, context_id_);

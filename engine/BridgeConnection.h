@@ -49,6 +49,8 @@ class BridgeConnection : public wire::Channel::Delegate,
   void ReleasePageFunction(uint32_t context_id, uint32_t function_id);
   bool IsContextValid(uint32_t context_id) const;
   CefRefPtr<CefV8Context> FindContext(uint32_t context_id) const;
+  std::vector<CefRefPtr<CefV8Context>> contexts() const;
+  void set_call_timeout_ms(int timeout_ms) { channel_.set_timeout_ms(timeout_ms); }
 
   // Conversions between the host's values and the wire, within one context.
   wire::WireValue ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id);
@@ -59,6 +61,8 @@ class BridgeConnection : public wire::Channel::Delegate,
     std::shared_ptr<BridgeContext> context;
     std::map<uint32_t, CefRefPtr<CefV8Value>> exports;
     std::map<const CefV8Value*, uint32_t> export_ids;
+    // Host functions standing in for functions of other contexts.
+    std::map<const CefV8Value*, CefRefPtr<CefV8Value>> forwarders;
     uint32_t next_export_id = 1;
   };
 
@@ -80,6 +84,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   // The exported object `object_id` of a live context, or nullptr.
   CefRefPtr<CefV8Value> FindExport(uint32_t context_id, uint32_t object_id);
   uint32_t Export(ContextRecord* record, const CefRefPtr<CefV8Value>& value);
+  CefRefPtr<CefV8Value> Forwarder(ContextRecord* record, const CefRefPtr<CefV8Value>& function);
   wire::WireValue ToWireAt(const CefRefPtr<CefV8Value>& value, ContextRecord* record,
                            uint32_t context_id, int depth);
   CefRefPtr<CefV8Value> FromWireAt(const wire::WireValue& value, uint32_t context_id, int depth);

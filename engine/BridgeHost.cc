@@ -65,6 +65,12 @@ std::shared_ptr<BridgeConnection> BridgeHost::FindConnection(int fd) const {
   return nullptr;
 }
 
+std::vector<std::shared_ptr<BridgeConnection>> BridgeHost::connections() const {
+  std::vector<std::shared_ptr<BridgeConnection>> all;
+  for (const auto& entry : connections_) all.push_back(entry.second);
+  return all;
+}
+
 void BridgeHost::RemoveConnection(BridgeConnection* connection) { connections_.erase(connection); }
 
 }  // namespace nimbral

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/BridgeConnection.h"
 
@@ -30,6 +31,7 @@ class BridgeHost {
   std::shared_ptr<BridgeConnection> AddConnection(int fd);
   std::shared_ptr<BridgeConnection> FindConnection(int fd) const;
   size_t connection_count() const { return connections_.size(); }
+  std::vector<std::shared_ptr<BridgeConnection>> connections() const;
 
  private:
   BridgeHost();

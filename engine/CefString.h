@@ -9,7 +9,7 @@ namespace nimbral {
 class CefString {
  public:
   CefString() = default;
-  CefString(const char* utf8);  // NOLINT: implicit like the browser's string type
+  CefString(const char* utf8);         // NOLINT: implicit like the browser's string type
   CefString(const std::string& utf8);  // NOLINT
   CefString(std::u16string utf16) : text_(std::move(utf16)) {}  // NOLINT
 

@@ -39,7 +39,8 @@ double StringToNumber(const std::string& text) {
   if (trimmed.size() > 2 && trimmed[0] == '0' && (trimmed[1] == 'x' || trimmed[1] == 'X')) {
     value = static_cast<double>(std::strtoull(begin + 2, &stop, 16));
   } else {
-    if (trimmed.find_first_of("xXnNiI") != std::string::npos) return NAN;  // no hex floats, nan, inf
+    if (trimmed.find_first_of("xXnNiI") != std::string::npos)
+      return NAN;  // no hex floats, nan, inf
     value = std::strtod(begin, &stop);
   }
   return (stop && *stop == '\0') ? value : NAN;

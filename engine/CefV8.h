@@ -167,8 +167,7 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   bool HasValue(const CefString& key) const;
   CefRefPtr<CefV8Value> GetValue(const CefString& key);
   CefRefPtr<CefV8Value> GetValue(int index);
-  bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
-                V8PropertyAttribute attribute);
+  bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value, V8PropertyAttribute attribute);
   bool SetValue(int index, CefRefPtr<CefV8Value> value);
   // Declares `key` as served by the object's accessor.
   bool SetValue(const CefString& key, V8AccessControl settings, V8PropertyAttribute attribute);
@@ -188,8 +187,7 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
                                   const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                                   CefString& exception, bool rethrow_exception);
   bool ExecuteFunction(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-                       CefRefPtr<CefV8Value>& retval, CefString& exception,
-                       bool rethrow_exception);
+                       CefRefPtr<CefV8Value>& retval, CefString& exception, bool rethrow_exception);
 
   // For the bridge's encoder.
   const std::vector<Property>& properties() const { return properties_; }

@@ -8,11 +8,19 @@ using wire::CallResult;
 using wire::MessageType;
 using wire::WireValue;
 
-PageBridge::PageBridge(int fd) : channel_(fd, wire::kFromPage, this) {}
-
-PageBridge::~PageBridge() {
-  contexts_.clear();
+PageBridge::PageBridge(int fd) : channel_(fd, wire::kFromPage, this) {
+  // Requests read together with a reply are served once script has returned.
+  channel_.set_pending_input_callback([this]() {
+    g_idle_add(
+        [](gpointer self) -> gboolean {
+          static_cast<PageBridge*>(self)->ServeReady();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  });
 }
+
+PageBridge::~PageBridge() { contexts_.clear(); }
 
 bool PageBridge::Authenticate(const std::string& token) {
   CallResult result = channel_.Call(MessageType::kHello, {WireValue::String(token)});
@@ -36,8 +44,8 @@ void PageBridge::RemoveContext(uint32_t context_id) {
   channel_.Post(MessageType::kContextReleased, {WireValue::Int(static_cast<int32_t>(context_id))});
 }
 
-void PageBridge::OnRequest(wire::Channel* channel, MessageType type,
-                           std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+void PageBridge::OnRequest(wire::Channel* channel, MessageType type, std::vector<WireValue>& fields,
+                           std::vector<WireValue>* reply) {
   if (fields[0].type != WireValue::Type::kInt) return;
   auto it = contexts_.find(static_cast<uint32_t>(fields[0].int_value));
   if (it == contexts_.end()) return;  // the context is gone: the reply says so

@@ -37,8 +37,8 @@ std::string TakeString(char* text) {
 PageContext::PageContext(wire::Channel* channel, uint32_t id, JSCContext* context)
     : channel_(channel), id_(id), context_(JSC_CONTEXT(g_object_ref(context))) {
   global_ = jsc_context_get_global_object(context_);
-  JSCValue* factory = jsc_context_evaluate_with_source_uri(context_, kBridgeScript, -1,
-                                                           "nimbral://bridge.js", 1);
+  JSCValue* factory =
+      jsc_context_evaluate_with_source_uri(context_, kBridgeScript, -1, "nimbral://bridge.js", 1);
   JSCValue* exec = NewFunction("exec", G_CALLBACK(&PageContext::OnExecute));
   JSCValue* get = NewFunction("get", G_CALLBACK(&PageContext::OnGet));
   JSCValue* set = NewFunction("set", G_CALLBACK(&PageContext::OnSet));
@@ -316,8 +316,8 @@ JSCValue* PageContext::HostObjectFromWire(const WireValue& value, int depth) {
       continue;
     }
     JSCValue* item = FromWire(property.value, depth + 1);
-    auto flags = static_cast<JSCValuePropertyFlags>(
-        JSC_VALUE_PROPERTY_ENUMERABLE | (read_only ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
+    auto flags = static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_ENUMERABLE |
+                                                    (read_only ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
     jsc_value_object_define_property_data(object, property.key.c_str(), flags, item);
     g_object_unref(item);
   }

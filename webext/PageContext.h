@@ -23,7 +23,8 @@ class PageContext {
   JSCContext* context() const { return context_; }
 
   // Host requests into this context; each fills `reply` with (status, value).
-  void CallFunction(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void CallFunction(const std::vector<wire::WireValue>& fields,
+                    std::vector<wire::WireValue>* reply);
   void GlobalHas(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void GlobalGet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void GlobalSet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);

@@ -19,8 +19,8 @@ namespace {
 using nimbral::PageBridge;
 
 PageBridge* g_bridge = nullptr;
-std::map<uint64_t, uint32_t> g_frame_contexts;            // frame id -> context id
-std::map<uint64_t, std::set<uint64_t>> g_page_frames;     // page id -> frame ids
+std::map<uint64_t, uint32_t> g_frame_contexts;         // frame id -> context id
+std::map<uint64_t, std::set<uint64_t>> g_page_frames;  // page id -> frame ids
 
 int ConnectToHost(const char* path) {
   sockaddr_un address = {};
@@ -55,8 +55,8 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   ReleaseFrame(frame_id);  // the frame's previous document is gone
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   const char* uri = webkit_frame_get_uri(frame);
-  uint32_t id = g_bridge->AddContext(context, page_id, webkit_frame_is_main_frame(frame),
-                                     uri ? uri : "");
+  uint32_t id =
+      g_bridge->AddContext(context, page_id, webkit_frame_is_main_frame(frame), uri ? uri : "");
   g_object_unref(context);
   if (id) {
     g_frame_contexts[frame_id] = id;

@@ -238,6 +238,9 @@ CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
   }
   pending_.erase(std::find(pending_.begin(), pending_.end(), id));
   early_replies_.erase(id);
+  if (pending_.empty() && has_pending_input() && pending_input_callback_) {
+    pending_input_callback_();
+  }
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ class Channel {
   // Waits up to `timeout_ms` for input, then serves it (tests and simple loops).
   void WaitAndServe(int timeout_ms);
 
+  // Input already read from the socket and not served yet. After a Call the
+  // socket may hold nothing while requests wait here, so the owner's main loop
+  // must serve them without waiting for the socket to become readable.
+  bool has_pending_input() const { return fd_ >= 0 && inbox_pos_ < inbox_.size(); }
+  // Called when a Call returns while input is pending (see has_pending_input).
+  void set_pending_input_callback(std::function<void()> callback) {
+    pending_input_callback_ = std::move(callback);
+  }
+
   void Close(const std::string& reason);
   bool closed() const { return fd_ < 0; }
   int fd() const { return fd_; }
@@ -95,8 +105,9 @@ class Channel {
   uint32_t next_id_ = 1;
   std::string inbox_;
   size_t inbox_pos_ = 0;
-  std::vector<uint32_t> pending_;                // ids of the calls waiting, innermost last
-  std::map<uint32_t, Frame> early_replies_;      // replies to outer calls that came early
+  std::vector<uint32_t> pending_;            // ids of the calls waiting, innermost last
+  std::map<uint32_t, Frame> early_replies_;  // replies to outer calls that came early
+  std::function<void()> pending_input_callback_;
 };
 
 }  // namespace wire

@@ -12,8 +12,7 @@ const MessageInfo kMessages[] = {
 #undef NIMBRAL_WIRE_INFO
 };
 
-static_assert(sizeof(kMessages) / sizeof(kMessages[0]) ==
-                  static_cast<size_t>(MessageType::kCount),
+static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == static_cast<size_t>(MessageType::kCount),
               "one description per message type");
 
 }  // namespace

@@ -8,28 +8,28 @@ namespace wire {
 // Every message of the bridge between the host and a web process, declared once.
 // Columns: name, sender, whether the sender waits for a reply, payload fields.
 // Payload fields are wire values in the order given; ids and flags are integers.
-#define NIMBRAL_BRIDGE_MESSAGES(X)                                                           \
-  /* token (string); the first message of every connection */                             \
-  X(Hello, kFromPage, kWithReply, 1)                                                         \
-  /* context id, page id (double), is main frame (bool), frame URL (string) */               \
-  X(ContextCreated, kFromPage, kWithReply, 4)                                                \
-  /* context id */                                                                           \
-  X(ContextReleased, kFromPage, kFireAndForget, 1)                                           \
-  /* context id, host object id, member name, this value, arguments (array) */               \
-  X(Execute, kFromPage, kWithReply, 5)                                                       \
-  /* context id, host object id, property name */                                           \
-  X(Get, kFromPage, kWithReply, 3)                                                           \
-  /* context id, host object id, property name, new value */                                 \
-  X(Set, kFromPage, kWithReply, 4)                                                           \
-  /* context id, page function id, this value, arguments (array) */                          \
-  X(CallFunction, kFromHost, kWithReply, 4)                                                  \
-  /* context id, property name */                                                            \
-  X(GlobalHas, kFromHost, kWithReply, 2)                                                     \
-  /* context id, property name */                                                            \
-  X(GlobalGet, kFromHost, kWithReply, 2)                                                     \
-  /* context id, property name, value, read-only (bool) */                                   \
-  X(GlobalSet, kFromHost, kWithReply, 4)                                                     \
-  /* context id, page function id: the host dropped one reference to it */                   \
+#define NIMBRAL_BRIDGE_MESSAGES(X)                                             \
+  /* token (string); the first message of every connection */                  \
+  X(Hello, kFromPage, kWithReply, 1)                                           \
+  /* context id, page id (double), is main frame (bool), frame URL (string) */ \
+  X(ContextCreated, kFromPage, kWithReply, 4)                                  \
+  /* context id */                                                             \
+  X(ContextReleased, kFromPage, kFireAndForget, 1)                             \
+  /* context id, host object id, member name, this value, arguments (array) */ \
+  X(Execute, kFromPage, kWithReply, 5)                                         \
+  /* context id, host object id, property name */                              \
+  X(Get, kFromPage, kWithReply, 3)                                             \
+  /* context id, host object id, property name, new value */                   \
+  X(Set, kFromPage, kWithReply, 4)                                             \
+  /* context id, page function id, this value, arguments (array) */            \
+  X(CallFunction, kFromHost, kWithReply, 4)                                    \
+  /* context id, property name */                                              \
+  X(GlobalHas, kFromHost, kWithReply, 2)                                       \
+  /* context id, property name */                                              \
+  X(GlobalGet, kFromHost, kWithReply, 2)                                       \
+  /* context id, property name, value, read-only (bool) */                     \
+  X(GlobalSet, kFromHost, kWithReply, 4)                                       \
+  /* context id, page function id: the host dropped one reference to it */     \
   X(ReleaseFunction, kFromHost, kFireAndForget, 2)
 
 enum Sender : uint8_t { kFromPage, kFromHost };

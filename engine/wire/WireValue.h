@@ -18,15 +18,15 @@ struct WireValue {
     kNull = 1,
     kFalse = 2,
     kTrue = 3,
-    kInt = 4,           // int32
-    kDouble = 5,        // any other number
-    kString = 6,        // UTF-8 text
-    kArray = 7,         // items
-    kObject = 8,        // plain object: props in key order
-    kPageFunction = 9,  // id: a script function kept by the web process
-    kGlobal = 10,       // the context's global object
-    kHostObject = 11,   // id + props: an object served by the host
-    kHostFunction = 12, // id + text (function name): a function served by the host
+    kInt = 4,            // int32
+    kDouble = 5,         // any other number
+    kString = 6,         // UTF-8 text
+    kArray = 7,          // items
+    kObject = 8,         // plain object: props in key order
+    kPageFunction = 9,   // id: a script function kept by the web process
+    kGlobal = 10,        // the context's global object
+    kHostObject = 11,    // id + props: an object served by the host
+    kHostFunction = 12,  // id + text (function name): a function served by the host
   };
 
   Type type = Type::kUndefined;

@@ -1,0 +1,287 @@
+#include "api/AppObject.h"
+
+#include <climits>
+
+#include "api/BridgeUtil.h"
+#include "api/EventObject.h"
+#include "core/AppConfig.h"
+#include "core/CommandLine.h"
+#include "core/NimbralSwitches.h"
+#include "engine/Tasks.h"
+
+namespace nimbral {
+namespace {
+
+enum AppMember {
+  kAddInternalUrl,
+  kAppWindows,
+  kAutolaunch,
+  kBlankWindowUrl,
+  kCalc,
+  kClientArgs,
+  kDockIcon,
+  kDockMenu,
+  kInfo,
+  kLog,
+  kMainUrl,
+  kMenu,
+  kName,
+  kRemoveInternalUrl,
+  kSetNotificationOptions,
+  kTerminate,
+  kValidityId,
+};
+
+const MemberEntry kAppMembers[] = {
+    {"addInternalUrl", kMemberFunction},
+    {"appWindows", kMemberReadOnlyProperty},
+    {"autolaunch", kMemberReadWriteProperty},
+    {"blankWindowUrl", kMemberReadWriteProperty},
+    {"calc", kMemberFunction},
+    {"clientArgs", kMemberReadOnlyProperty},
+    {"dockIcon", kMemberReadOnlyProperty},
+    {"dockMenu", kMemberReadOnlyProperty},
+    {"info", kMemberReadOnlyProperty},
+    {"log", kMemberFunction},
+    {"mainUrl", kMemberReadOnlyProperty},
+    {"menu", kMemberReadWriteProperty},
+    {"name", kMemberReadOnlyProperty},
+    {"removeInternalUrl", kMemberFunction},
+    {"setNotificationOptions", kMemberFunction},
+    {"terminate", kMemberFunction},
+    {"validityId", kMemberReadOnlyProperty},
+};
+const int kAppMemberCount = sizeof(kAppMembers) / sizeof(kAppMembers[0]);
+static_assert(sizeof(kAppMembers) / sizeof(kAppMembers[0]) == 17, "the app table has 17 rows");
+
+enum InfoMember { kInfoName, kInfoUpdate, kInfoVersion };
+const MemberEntry kInfoMembers[] = {
+    {"name", kMemberReadOnlyProperty},
+    {"update", kMemberReadOnlyProperty},
+    {"version", kMemberReadOnlyProperty},
+};
+
+enum UpdateMember { kUpdateInstall, kUpdateVersion };
+const MemberEntry kUpdateMembers[] = {
+    {"install", kMemberFunction},
+    {"version", kMemberReadOnlyProperty},
+};
+
+const char kInfoName_[] = "Nimbral";
+const char kInfoVersion_[] = "8.0.0.6";
+
+bool IsSingleString(const CefV8ValueList& arguments) {
+  return arguments.size() == 1 && arguments[0]->IsString();
+}
+
+// Integer division truncated toward zero; the two undefined cases raise.
+void Calc(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval, CefString& exception) {
+  if (arguments.size() != 2) return SetException(exception, kInvalidArgumentCount);
+  if (!arguments[0]->IsInt() || !arguments[1]->IsInt()) {
+    return SetException(exception, kInvalidArgumentType);
+  }
+  int32_t a = arguments[0]->GetIntValue();
+  int32_t b = arguments[1]->GetIntValue();
+  if (b == 0) return SetException(exception, "division by zero");
+  if (a == INT_MIN && b == -1) return SetException(exception, "integer overflow");
+  retval = CefV8Value::CreateInt(a / b);
+}
+
+// The update object: one handler and accessor for the process.
+class UpdateObject : public CefV8Handler, public CefV8Accessor {
+ public:
+  static CefRefPtr<CefV8Value> Create() {
+    static std::shared_ptr<UpdateObject> instance = std::make_shared<UpdateObject>();
+    CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(instance);
+    AddMembers(object, kUpdateMembers, 2, instance);
+    return object;
+  }
+
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
+    if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateInstall) return false;
+    SetException(exception, "No update available");
+    return true;
+  }
+
+  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
+           CefString& exception) override {
+    if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateVersion) return false;
+    retval = CefV8Value::CreateUndefined();
+    return true;
+  }
+
+  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
+           const CefRefPtr<CefV8Value> value, CefString& exception) override {
+    return false;
+  }
+};
+
+// The info object's accessor, one for the process.
+class InfoAccessor : public CefV8Accessor {
+ public:
+  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
+           CefString& exception) override {
+    switch (FindMember(kInfoMembers, 3, ToUtf8(name).c_str())) {
+      case kInfoName:
+        retval = CefV8Value::CreateString(MakeString(kInfoName_));
+        return true;
+      case kInfoUpdate:
+        retval = UpdateObject::Create();
+        return true;
+      case kInfoVersion:
+        retval = CefV8Value::CreateString(MakeString(kInfoVersion_));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
+           const CefRefPtr<CefV8Value> value, CefString& exception) override {
+    return false;
+  }
+};
+
+}  // namespace
+
+CefRefPtr<CefV8Value> CreateInfoObject() {
+  static std::shared_ptr<InfoAccessor> accessor = std::make_shared<InfoAccessor>();
+  CefRefPtr<CefV8Value> info = CefV8Value::CreateObject(accessor);
+  AddMembers(info, kInfoMembers, 3, nullptr);
+  return info;
+}
+
+class AppObjectImpl::Handler : public CefV8Handler {
+ public:
+  explicit Handler(AppObjectImpl* app) : app_(app) {}
+
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
+    std::string member = ToUtf8(name);
+    int index = FindMember(kAppMembers, kAppMemberCount, member.c_str());
+    if (index < 0 || kAppMembers[index].kind != kMemberFunction) return false;
+    if (index != kLog) {
+      NIMBRAL_TRACE(kTraceApp) << "AppObject:TheV8Handler::Execute \"" << member << "\"";
+    }
+    switch (index) {
+      case kAddInternalUrl:
+        if (IsSingleString(arguments)) {
+          app_->navigation_policy_.AddUrl(ToUtf8(arguments[0]->GetStringValue()));
+        }
+        return true;
+      case kRemoveInternalUrl:
+        if (IsSingleString(arguments)) {
+          app_->navigation_policy_.RemoveUrl(ToUtf8(arguments[0]->GetStringValue()));
+        }
+        return true;
+      case kCalc:
+        Calc(arguments, retval, exception);
+        return true;
+      case kLog:
+        if (IsSingleString(arguments)) {
+          NIMBRAL_TRACE(kTraceApp) << "CLIENT: " << ToUtf8(arguments[0]->GetStringValue());
+        }
+        return true;
+      case kTerminate:
+        retval = CefV8Value::CreateInt(app_->Terminate());
+        return true;
+      default:
+        return false;  // setNotificationOptions: served once toasts exist
+    }
+  }
+
+ private:
+  AppObjectImpl* app_;
+};
+
+class AppObjectImpl::Accessor : public CefV8Accessor {
+ public:
+  explicit Accessor(AppObjectImpl* app) : app_(app) {}
+
+  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
+           CefString& exception) override {
+    const AppConfig* config = AppConfig::GetInstance();
+    switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
+      case kBlankWindowUrl:
+        retval = CefV8Value::CreateString(app_->blank_window_url_);
+        return true;
+      case kClientArgs:
+        retval = CefV8Value::CreateString(
+            MakeString(CommandLine::ForCurrentProcess().GetSwitchValue("clientArgs")));
+        return true;
+      case kInfo:
+        retval = CreateInfoObject();
+        return true;
+      case kMainUrl:
+        retval = CefV8Value::CreateString(MakeString(config->main_url()));
+        return true;
+      case kName:
+        retval = CefV8Value::CreateString(MakeString(config->name()));
+        return true;
+      case kValidityId:
+        retval = config->validity_id().empty()
+                     ? CefV8Value::CreateNull()
+                     : CefV8Value::CreateString(MakeString(config->validity_id()));
+        return true;
+      default:
+        return false;  // windows, menus, dock and login items: served by their own objects later
+    }
+  }
+
+  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
+           const CefRefPtr<CefV8Value> value, CefString& exception) override {
+    switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
+      case kBlankWindowUrl:
+        app_->blank_window_url_ = value->IsString() ? value->GetStringValue() : CefString();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  AppObjectImpl* app_;
+};
+
+AppObjectImpl* AppObjectImpl::GetInstance() {
+  static AppObjectImpl* instance = new AppObjectImpl();  // kept until exit
+  return instance;
+}
+
+AppObjectImpl::AppObjectImpl()
+    : handler_(std::make_shared<Handler>(this)), accessor_(std::make_shared<Accessor>(this)) {}
+
+CefRefPtr<CefV8Value> AppObjectImpl::CreateScriptObject() {
+  CefRefPtr<CefV8Value> app = CefV8Value::CreateObject(accessor_);
+  AddMembers(app, kAppMembers, kAppMemberCount, handler_);
+  return app;
+}
+
+int32_t AppObjectImpl::Terminate() {
+  NIMBRAL_TRACE(kTraceApp) << "AppObjectImpl::Terminate "
+                           << "is_exiting_ == " << (is_exiting_ ? "true" : "false");
+  if (is_exiting_) return 0;
+  int32_t result = FireEvent("app.terminate");
+  if (result & kEventHandled) return result;
+  NIMBRAL_TRACE(kTraceApp) << " exiting";
+  is_exiting_ = true;
+  PostTask(ThreadId::kUI, [this]() { CloseAllWindows(); });
+  return 1;
+}
+
+void AppObjectImpl::CloseAllWindows() {
+  NIMBRAL_TRACE(kTraceApp) << "AppObject::CloseAllWindows()";
+  if (!delegate_) return;
+  delegate_->CloseAllWindows();
+  AppTerminationDelegate* delegate = delegate_;
+  PostTask(ThreadId::kUI, [delegate]() { delegate->ReadyToTerminate(); });
+}
+
+void AppObjectImpl::ResetForTesting() {
+  is_exiting_ = false;
+  blank_window_url_ = CefString();
+  navigation_policy_ = NavigationPolicyController();
+}
+
+}  // namespace nimbral

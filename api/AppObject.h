@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include "core/NavigationPolicyController.h"
+#include "engine/CefV8.h"
+
+namespace nimbral {
+
+// What termination asks of the application side (the frame windows and the
+// application delegate).
+class AppTerminationDelegate {
+ public:
+  virtual ~AppTerminationDelegate() = default;
+  // Sends close to every window, in the application's window order.
+  virtual void CloseAllWindows() = 0;
+  // The delegate's ready-to-terminate step; the process quits after it.
+  virtual void ReadyToTerminate() = 0;
+};
+
+// The application-level script object `app` and the host's quit and terminate
+// protocol. One instance per process, UI thread only.
+class AppObjectImpl {
+ public:
+  static AppObjectImpl* GetInstance();
+
+  // A new `app` script object for one context: the method table registered
+  // with the shared handler and accessor (children are added by the installer).
+  CefRefPtr<CefV8Value> CreateScriptObject();
+
+  // Raises "app.terminate"; unless a listener took it over (bit 0), starts
+  // closing every window and answers 1. 0 once termination has started.
+  int32_t Terminate();
+  // The termination step posted by Terminate.
+  void CloseAllWindows();
+
+  void set_termination_delegate(AppTerminationDelegate* delegate) { delegate_ = delegate; }
+  bool is_exiting() const { return is_exiting_; }
+  NavigationPolicyController& navigation_policy() { return navigation_policy_; }
+  const CefString& blank_window_url() const { return blank_window_url_; }
+  void set_blank_window_url(const CefString& url) { blank_window_url_ = url; }
+
+  void ResetForTesting();
+
+ private:
+  class Handler;
+  class Accessor;
+
+  AppObjectImpl();
+
+  NavigationPolicyController navigation_policy_;
+  bool is_exiting_ = false;
+  CefString blank_window_url_;
+  AppTerminationDelegate* delegate_ = nullptr;
+  CefRefPtr<CefV8Handler> handler_;
+  CefRefPtr<CefV8Accessor> accessor_;
+};
+
+// The value of app.info: a new object on every read, served by one accessor.
+CefRefPtr<CefV8Value> CreateInfoObject();
+
+}  // namespace nimbral

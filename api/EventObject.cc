@@ -1,0 +1,217 @@
+#include "api/EventObject.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "api/BridgeUtil.h"
+#include "core/CommandLine.h"
+#include "core/NimbralSwitches.h"
+#include "engine/Tasks.h"
+
+namespace nimbral {
+namespace {
+
+const char kTrackInfoEvent[] = "system.trackInfo";
+const char kCommandEvent[] = "app.oncommand";
+
+EventSink* g_sink = nullptr;  // the slot; filled at the first registration
+bool g_appcmd_delivered = false;
+
+EventHooks g_default_hooks;
+EventHooks* g_hooks = &g_default_hooks;
+
+std::string Hex8(int32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<uint32_t>(value));
+  return text;
+}
+
+// Runs a raise on the UI thread; from elsewhere it is posted there and 8 returned.
+template <typename Raise>
+int32_t OnUiThread(Raise raise) {
+  if (CurrentlyOn(ThreadId::kUI)) return raise();
+  PostTask(ThreadId::kUI, [raise]() { raise(); });
+  return kEventDeferred;
+}
+
+// The "app.oncommand" first-registration step, on the UI thread.
+void DeliverStartupCommand() {
+  if (!g_appcmd_delivered) {
+    g_appcmd_delivered = true;
+    const CommandLine& line = CommandLine::ForCurrentProcess();
+    if (line.HasSwitch("appcmd")) {
+      FireEvent(kCommandEvent, 0, MakeString(line.GetSwitchValue("appcmd")));
+    }
+  }
+  g_hooks->ScriptIsReadyForEvents();
+}
+
+// Serves app.events: fire, register, unregister. Holds no state.
+class EventHandler : public CefV8Handler {
+ public:
+  static const char* const kNames[];
+  static const int kNameCount;
+
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
+    switch (FindName(kNames, kNameCount, ToUtf8(name).c_str())) {
+      case 0:
+        Fire(arguments, exception);
+        return true;
+      case 1:
+        ForEachName(arguments, exception, [](const CefString& event, CefRefPtr<CefV8Value> fn) {
+          EventManager::GetInstance()->Register(event, fn);
+        });
+        return true;
+      case 2:
+        ForEachName(arguments, exception, [](const CefString& event, CefRefPtr<CefV8Value> fn) {
+          EventManager::GetInstance()->Unregister(event, fn);
+        });
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  static void Fire(const CefV8ValueList& arguments, CefString& exception) {
+    if (arguments.empty()) return SetException(exception, kInvalidArgumentCount);
+    if (!arguments[0]->IsString()) return SetException(exception, kInvalidArgumentType);
+    EventManager::GetInstance()->Dispatch(arguments[0]->GetStringValue(), arguments);
+  }
+
+  // (name, function) or (array of names, function).
+  template <typename Apply>
+  static void ForEachName(const CefV8ValueList& arguments, CefString& exception, Apply apply) {
+    if (arguments.size() != 2) return SetException(exception, kInvalidArgumentCount);
+    const CefRefPtr<CefV8Value>& names = arguments[0];
+    const CefRefPtr<CefV8Value>& function = arguments[1];
+    if (names->IsArray() && function->IsFunction()) {
+      int length = names->GetArrayLength();
+      for (int i = 0; i < length; ++i) {
+        CefRefPtr<CefV8Value> element = names->GetValue(i);
+        if (element && element->IsString()) {
+          apply(element->GetStringValue(), function);
+        } else {
+          SetException(exception, kInvalidArrayElementType);
+        }
+      }
+      return;
+    }
+    if (!names->IsString() || !function->IsFunction()) {
+      return SetException(exception, kInvalidArgumentType);
+    }
+    apply(names->GetStringValue(), function);
+  }
+};
+
+const char* const EventHandler::kNames[] = {"fire", "register", "unregister"};
+const int EventHandler::kNameCount = 3;
+
+}  // namespace
+
+int32_t FireEvent(const char* name) { return g_sink ? g_sink->Fire(name) : 0; }
+
+int32_t FireEvent(const char* name, int32_t value, const CefString& data) {
+  return g_sink ? g_sink->Fire(name, value, data) : 0;
+}
+
+void SetEventHooks(EventHooks* hooks) { g_hooks = hooks ? hooks : &g_default_hooks; }
+
+EventManager* EventManager::GetInstance() {
+  static EventManager* instance = new EventManager();  // kept until exit
+  return instance;
+}
+
+void EventManager::ResetForTesting() {
+  GetInstance()->listeners_.clear();
+  g_sink = nullptr;
+  g_appcmd_delivered = false;
+}
+
+int32_t EventManager::Fire(const char* name) {
+  return OnUiThread([name]() {
+    return GetInstance()->Dispatch(MakeString(name), {CefV8Value::CreateString(MakeString(name))});
+  });
+}
+
+int32_t EventManager::Fire(const char* name, int32_t value, const CefString& data) {
+  return OnUiThread([name, value, data]() {
+    return GetInstance()->Dispatch(
+        MakeString(name), {CefV8Value::CreateString(MakeString(name)), CefV8Value::CreateInt(value),
+                           CefV8Value::CreateString(data)});
+  });
+}
+
+int32_t EventManager::Dispatch(const CefString& name, const CefV8ValueList& arguments) {
+  const std::string quoted = "'" + ToUtf8(name) + "'";
+  NIMBRAL_TRACE(kTraceApp) << "Firing event " << quoted;
+  auto found = listeners_.find(name);
+  if (found == listeners_.end()) return 0;
+  // A listener may register or unregister listeners of this very event: walk a
+  // copy, so the live list can change safely underneath.
+  std::vector<std::shared_ptr<CefV8Callback>> snapshot = found->second;
+  int32_t overall = 0;
+  for (const auto& callback : snapshot) {
+    NIMBRAL_TRACE(kTraceApp) << "   calling listener for " << quoted;
+    CefRefPtr<CefV8Value> retval;
+    CefString exception;  // a listener that throws counts as 0
+    callback->Call(arguments, retval, exception);
+    int32_t result = (exception.empty() && retval && retval->IsInt()) ? retval->GetIntValue() : 0;
+    overall |= result & (kEventHandled | kEventStop);
+    NIMBRAL_TRACE(kTraceApp) << "   result for " << quoted << " is " << Hex8(result);
+    if (result & kEventReturnNow) return result;
+    if (result & kEventStop) break;
+  }
+  NIMBRAL_TRACE(kTraceApp) << "   overall result for " << quoted << " is " << Hex8(overall);
+  return overall;
+}
+
+void EventManager::Register(const CefString& name, CefRefPtr<CefV8Value> function) {
+  if (listeners_.empty()) g_sink = this;
+  auto callback = std::make_shared<CefV8Callback>(CefV8Context::GetCurrentContext(), function);
+  auto found = listeners_.find(name);
+  if (found != listeners_.end()) {
+    found->second.push_back(callback);
+    return;
+  }
+  listeners_[name].push_back(callback);
+  OnFirstListener(name);
+}
+
+void EventManager::OnFirstListener(const CefString& name) {
+  if (name == MakeString(kTrackInfoEvent)) {
+    g_hooks->SetTrackInfoEnabled(true);
+  } else if (name == MakeString(kCommandEvent)) {
+    PostTask(ThreadId::kUI, &DeliverStartupCommand);
+  }
+}
+
+void EventManager::Unregister(const CefString& name, CefRefPtr<CefV8Value> function) {
+  auto found = listeners_.find(name);
+  if (found == listeners_.end()) return;
+  auto& list = found->second;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&function](const std::shared_ptr<CefV8Callback>& callback) {
+                              return callback->function() && callback->function()->IsSame(function);
+                            }),
+             list.end());
+  if (!list.empty()) return;
+  listeners_.erase(found);
+  if (name == MakeString(kTrackInfoEvent)) g_hooks->SetTrackInfoEnabled(false);
+}
+
+size_t EventManager::listener_count(const CefString& name) const {
+  auto found = listeners_.find(name);
+  return found == listeners_.end() ? 0 : found->second.size();
+}
+
+CefRefPtr<CefV8Value> CreateEventObject() {
+  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
+  AddNames(object, EventHandler::kNames, EventHandler::kNameCount,
+           std::make_shared<EventHandler>());
+  return object;
+}
+
+}  // namespace nimbral

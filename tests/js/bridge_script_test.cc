@@ -1,0 +1,470 @@
+// Page script against the real host objects, through the real bridge.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/AppObject.h"
+#include "api/EventObject.h"
+#include "api/RelayObject.h"
+#include "api/ScriptInstaller.h"
+#include "core/CommandLine.h"
+#include "engine/BridgeHost.h"
+#include "tests/js/JsTestPage.h"
+
+namespace nimbral {
+namespace {
+
+using testing_js::JsTestPage;
+using testing_js::PumpHostIdle;
+using testing_js::PumpHostUntil;
+
+struct ScriptCase {
+  const char* script;
+  const char* expected;
+};
+
+class BridgeScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CommandLine::Init(1, std::vector<const char*>{"nimbral"}.data());
+    BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+    BridgeHost::GetInstance()->set_call_timeout_ms(BridgeHost::kDefaultCallTimeoutMs);
+    EventManager::ResetForTesting();
+    RelayObject::GetInstance()->ResetForTesting();
+    AppObjectImpl::GetInstance()->ResetForTesting();
+  }
+  void TearDown() override {
+    EventManager::ResetForTesting();
+    RelayObject::GetInstance()->ResetForTesting();
+  }
+
+  static void ExpectCases(JsTestPage& page, const std::vector<ScriptCase>& cases) {
+    for (const ScriptCase& c : cases) EXPECT_EQ(page.Eval(c.script), c.expected) << c.script;
+  }
+};
+
+TEST_F(BridgeScriptTest, MainFrameGetsObjectsAndSubFrameGetsNone) {
+  JsTestPage main_page;
+  JsTestPage sub_frame(false);
+  EXPECT_EQ(main_page.Eval("typeof app + ' ' + typeof app.events + ' ' + typeof relayMessage"),
+            "\"object object object\"");
+  EXPECT_EQ(sub_frame.Eval("typeof app + ' ' + typeof relayMessage"), "\"undefined undefined\"");
+}
+
+TEST_F(BridgeScriptTest, InstalledPropertiesAreReadOnly) {
+  JsTestPage page;
+  ExpectCases(page,
+              {
+                  {"app.name = 'other'; app.name", "\"Nimbral\""},
+                  {"var before = app; app = 1; app === before", "true"},
+                  {"app.events = 0; typeof app.events", "\"object\""},
+                  {"relayMessage = null; typeof relayMessage", "\"object\""},
+                  {"app.calc = null; typeof app.calc", "\"function\""},
+                  {"'use strict'; try { app.name = 'x'; 'no' } catch (e) { 'threw' }", "\"threw\""},
+              });
+}
+
+TEST_F(BridgeScriptTest, ReloadInstallsAfreshAndSecondInstallAddsNothing) {
+  JsTestPage page;
+  page.Eval("globalThis.marker = 1; globalThis.firstApp = app");
+  // The installer runs again on the same context: the existing app is kept.
+  for (const auto& context : page.connection()->contexts()) OnScriptContextCreated(context);
+  EXPECT_EQ(page.Eval("app === firstApp"), "true");
+  page.Navigate(true, "http://www.nimbral.example/app/");
+  EXPECT_EQ(page.Eval("typeof marker + ' ' + app.calc(9, 3)"), "\"undefined 3\"");
+}
+
+TEST_F(BridgeScriptTest, AppTableAndPlainMembers) {
+  JsTestPage page;
+  ExpectCases(
+      page,
+      {
+          {"Object.keys(app).join()",
+           "\"addInternalUrl,appWindows,autolaunch,blankWindowUrl,calc,clientArgs,"
+           "dockIcon,dockMenu,info,log,mainUrl,menu,name,removeInternalUrl,"
+           "setNotificationOptions,terminate,validityId,events,jsonConsole,jsonLog\""},
+          {"app.mainUrl", "\"http://www.nimbral.example/\""},
+          {"app.validityId", "null"},
+          {"app.clientArgs", "\"\""},
+          {"app.info.name + ' ' + app.info.version", "\"Nimbral 8.0.0.6\""},
+          {"app.info.update.version", "undefined"},
+          {"try { app.info.update.install() } catch (e) { e.message }", "\"No update available\""},
+          {"app.info.name = 'x'; app.info.name", "\"Nimbral\""},
+          {"app.blankWindowUrl = 'about:blank#x'; app.blankWindowUrl", "\"about:blank#x\""},
+          {"app.blankWindowUrl = 5; app.blankWindowUrl", "\"\""},
+          {"app.log('hello'); app.log(1); app.log(); app.log('a', 'b')", "undefined"},
+          {"app.addInternalUrl(5); app.removeInternalUrl()", "undefined"},
+      });
+}
+
+TEST_F(BridgeScriptTest, ClientArgsComesFromTheSwitch) {
+  CommandLine::Init(2, std::vector<const char*>{"nimbral", "--clientArgs=a=b c"}.data());
+  JsTestPage page;
+  EXPECT_EQ(page.Eval("app.clientArgs"), "\"a=b c\"");
+}
+
+TEST_F(BridgeScriptTest, CalcChecksArgumentsExactly) {
+  JsTestPage page;
+  const char* kThrow = "try { %s } catch (e) { 'throws ' + e.message }";
+  auto wrap = [kThrow](const char* call) {
+    char text[256];
+    std::snprintf(text, sizeof text, kThrow, call);
+    return std::string(text);
+  };
+  struct {
+    const char* call;
+    const char* expected;
+  } cases[] = {
+      {"app.calc(7, 2)", "3"},
+      {"app.calc(-7, 2)", "-3"},
+      {"app.calc(7.0, 2)", "3"},  // an integral double is an integer
+      {"app.calc()", "\"throws invalid argument count\""},
+      {"app.calc(7, 2, 1)", "\"throws invalid argument count\""},
+      {"app.calc('7', 2)", "\"throws invalid argument type\""},
+      {"app.calc(7.5, 2)", "\"throws invalid argument type\""},
+      {"app.calc(2147483648, 2)", "\"throws invalid argument type\""},
+      {"app.calc(1, 0)", "\"throws division by zero\""},
+      {"app.calc(-2147483648, -1)", "\"throws integer overflow\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page.Eval(wrap(c.call)), c.expected) << c.call;
+}
+
+TEST_F(BridgeScriptTest, DebugConsoleIsOneObjectWithExactChecks) {
+  JsTestPage page;
+  ExpectCases(
+      page,
+      {
+          {"app.jsonConsole === app.jsonLog", "true"},
+          {"app.jsonConsole.extra = 7; app.jsonLog.extra", "7"},
+          {"app.jsonConsole.config('a', 'b'); app.jsonLog.configEx('a', 'b', 'c', 'd')",
+           "undefined"},
+          {"try { app.jsonConsole.config('a', 'b', 'c') } catch (e) { e.message }",
+           "\"invalid argument count\""},
+          {"try { app.jsonLog.log('a', 1) } catch (e) { e.message }", "\"invalid argument type\""},
+          {"try { app.jsonLog.configEx('a') } catch (e) { e.message }",
+           "\"invalid argument count\""},
+          {"app.jsonConsole.open(1, {}, null, 'x')", "undefined"},
+      });
+}
+
+// Events ---------------------------------------------------------------------------
+
+TEST_F(BridgeScriptTest, ListenerResultsCombine) {
+  JsTestPage page;
+  struct {
+    const char* first;
+    const char* second;
+    int expected;
+    bool second_called;
+  } cases[] = {
+      {"0", "1", 1, true},  {"2", "1", 2, false},        {"1", "2", 3, true},
+      {"5", "1", 5, false}, {"true", "'1'", 0, true},    {"{}", "1.5", 0, true},
+      {"3", "0", 3, false}, {"undefined", "4", 4, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    EventManager::ResetForTesting();
+    std::string event = "test.combine" + std::to_string(n++);
+    page.Eval(
+        "globalThis.calls = 0;"
+        "app.events.register('" +
+        event + "', function () { calls++; return " + c.first +
+        " });"
+        "app.events.register('" +
+        event + "', function () { calls += 10; return " + c.second + " });");
+    EXPECT_EQ(FireEvent(event.c_str()), c.expected) << c.first << ", " << c.second;
+    EXPECT_EQ(page.Eval("calls"), c.second_called ? "11" : "1") << c.first << ", " << c.second;
+  }
+}
+
+TEST_F(BridgeScriptTest, ListenersGetNameValueAndData) {
+  JsTestPage page;
+  page.Eval(
+      "globalThis.seen = [];"
+      "app.events.register('system.sleep', function () { seen.push([...arguments]) });"
+      "app.events.register('page.own', function () { seen.push([...arguments]) });");
+  FireEvent("system.sleep", 1, CefString("zz"));
+  FireEvent("system.sleep");
+  page.Eval("app.events.fire('page.own', 1, 2); app.events.fire('nobody', 3)");
+  EXPECT_EQ(page.Eval("JSON.stringify(seen)"),
+            "\"[[\\\"system.sleep\\\",1,\\\"zz\\\"],[\\\"system.sleep\\\"],"
+            "[\\\"page.own\\\",1,2]]\"");
+}
+
+TEST_F(BridgeScriptTest, RegistrationShapesAndErrors) {
+  JsTestPage page;
+  ExpectCases(
+      page,
+      {
+          {"try { app.events.fire() } catch (e) { e.message }", "\"invalid argument count\""},
+          {"try { app.events.fire(1) } catch (e) { e.message }", "\"invalid argument type\""},
+          {"try { app.events.register('x') } catch (e) { e.message }",
+           "\"invalid argument count\""},
+          {"try { app.events.register(1, function () {}) } catch (e) { e.message }",
+           "\"invalid argument type\""},
+          {"try { app.events.unregister('x', 1) } catch (e) { e.message }",
+           "\"invalid argument type\""},
+          {"globalThis.hits = 0; globalThis.h = function () { hits++ };"
+           "try { app.events.register(['a.one', 5, 'a.two'], h) } catch (e) { e.message }",
+           "\"invalid argument type in array element\""},
+          {"app.events.fire('a.one'); app.events.fire('a.two'); hits", "2"},
+          {"app.events.register([], h); app.events.unregister(['a.one', 'a.two'], h);"
+           "app.events.fire('a.one'); app.events.fire('a.two'); hits",
+           "2"},
+          {"app.events.unregister('never', h); app.events.unregister('a.one', h)", "undefined"},
+      });
+}
+
+TEST_F(BridgeScriptTest, UnregisterRemovesEveryCopyByIdentity) {
+  JsTestPage page;
+  page.Eval(
+      "globalThis.n = 0; globalThis.f = function () { n++ };"
+      "globalThis.g = function () { n++ };"  // same source, other function
+      "app.events.register('dup', f); app.events.register('dup', f);"
+      "app.events.register('dup', g)");
+  FireEvent("dup");
+  EXPECT_EQ(page.Eval("n"), "3");
+  page.Eval("app.events.unregister('dup', f)");
+  FireEvent("dup");
+  EXPECT_EQ(page.Eval("n"), "4");
+  EXPECT_EQ(EventManager::GetInstance()->listener_count("dup"), 1u);
+}
+
+TEST_F(BridgeScriptTest, ThrowingListenerCountsZeroAndNextRuns) {
+  JsTestPage page;
+  page.Eval(
+      "globalThis.after = false;"
+      "app.events.register('boom', function () { throw new Error('bad') });"
+      "app.events.register('boom', function () { after = true; return 1 })");
+  EXPECT_EQ(FireEvent("boom"), 1);
+  EXPECT_EQ(page.Eval("after"), "true");
+}
+
+TEST_F(BridgeScriptTest, ListenerInOnePageHearsEventFiredInAnother) {
+  JsTestPage main_window;
+  JsTestPage notification_page(true, "app://notification/content.html");
+  notification_page.Eval(
+      "globalThis.heard = '';"
+      "app.events.register('chat.new', function (name, who) { heard = name + ':' + who;"
+      "  app.log('heard ' + who); return 1 })");
+  EXPECT_EQ(main_window.Eval("app.events.fire('chat.new', 'ann')"), "undefined");
+  EXPECT_EQ(notification_page.Eval("heard"), "\"chat.new:ann\"");
+}
+
+TEST_F(BridgeScriptTest, ListenerCallingTheHostDuringDispatchIsServed) {
+  JsTestPage page;
+  page.Eval(
+      "app.events.register('nested', function () {"
+      "  return app.calc(9, 3) + app.events.fire('inner') === undefined ? 0 : 0 })");
+  page.Eval("app.events.register('sum', function () { return app.calc(12, 3) })");
+  EXPECT_EQ(FireEvent("sum"), 4);
+  EXPECT_EQ(page.Eval("app.events.register('outer', function () {"
+                      "  globalThis.inner = 0; app.events.fire('sum'); return 1 }); 'ok'"),
+            "\"ok\"");
+  EXPECT_EQ(FireEvent("outer"), 1);
+}
+
+TEST_F(BridgeScriptTest, ChangingListenersDuringDispatchIsSafe) {
+  JsTestPage page;
+  page.Eval(
+      "globalThis.order = [];"
+      "globalThis.a = function () { order.push('a'); app.events.unregister('e', a);"
+      "  app.events.unregister('e', b); app.events.register('e', c) };"
+      "globalThis.b = function () { order.push('b') };"
+      "globalThis.c = function () { order.push('c') };"
+      "app.events.register('e', a); app.events.register('e', b)");
+  FireEvent("e");
+  FireEvent("e");
+  // The first dispatch walked its snapshot (a, b); the second sees only c.
+  EXPECT_EQ(page.Eval("order.join()"), "\"a,b,c\"");
+}
+
+TEST_F(BridgeScriptTest, NoSinkBeforeFirstRegistration) {
+  EXPECT_EQ(FireEvent("network.available", 1, CefString()), 0);
+  JsTestPage page;
+  page.Eval(
+      "app.events.register('x', function () { return 1 });"
+      "app.events.unregister('x', function () {})");
+  EXPECT_EQ(FireEvent("x"), 1);
+}
+
+TEST_F(BridgeScriptTest, RaiseFromAnotherThreadIsDeferredToUiThread) {
+  JsTestPage page;
+  page.Eval(
+      "globalThis.got = 0; app.events.register('network.available',"
+      "  function (name, value) { got = value })");
+  int32_t result = -1;
+  std::thread other([&result]() { result = FireEvent("network.available", 1, CefString()); });
+  other.join();
+  EXPECT_EQ(result, 8);
+  PumpHostIdle();
+  EXPECT_EQ(page.Eval("got"), "1");
+}
+
+class RecordingHooks : public EventHooks {
+ public:
+  void SetTrackInfoEnabled(bool enabled) override { track_info.push_back(enabled); }
+  void ScriptIsReadyForEvents() override { ++ready; }
+  std::vector<bool> track_info;
+  int ready = 0;
+};
+
+TEST_F(BridgeScriptTest, TrackInfoHookFollowsFirstAndLastListener) {
+  RecordingHooks hooks;
+  SetEventHooks(&hooks);
+  JsTestPage page;
+  page.Eval(
+      "globalThis.f = function () {}; globalThis.g = function () {};"
+      "app.events.register('system.trackInfo', f); app.events.register('system.trackInfo', g)");
+  EXPECT_EQ(hooks.track_info, std::vector<bool>{true});
+  page.Eval("app.events.unregister('system.trackInfo', f)");
+  EXPECT_EQ(hooks.track_info, std::vector<bool>{true});
+  page.Eval("app.events.unregister('system.trackInfo', g)");
+  EXPECT_EQ(hooks.track_info, (std::vector<bool>{true, false}));
+  SetEventHooks(nullptr);
+}
+
+TEST_F(BridgeScriptTest, StartupCommandDeliveredOnceThenReadySignalEachTime) {
+  CommandLine::Init(2, std::vector<const char*>{"nimbral", "--appcmd=ulo:call?x=1"}.data());
+  RecordingHooks hooks;
+  SetEventHooks(&hooks);
+  JsTestPage page;
+  page.Eval(
+      "globalThis.cmds = []; globalThis.f = function (n, v, d) { cmds.push(v + ' ' + d) };"
+      "app.events.register('app.oncommand', f)");
+  PumpHostIdle();
+  page.Eval("app.events.unregister('app.oncommand', f); app.events.register('app.oncommand', f)");
+  PumpHostIdle();
+  EXPECT_EQ(page.Eval("cmds.join('|')"), "\"0 ulo:call?x=1\"");
+  EXPECT_EQ(hooks.ready, 2);
+  SetEventHooks(nullptr);
+}
+
+// Termination -----------------------------------------------------------------------
+
+class RecordingTermination : public AppTerminationDelegate {
+ public:
+  void CloseAllWindows() override { ++closed; }
+  void ReadyToTerminate() override { ++ready; }
+  int closed = 0;
+  int ready = 0;
+};
+
+TEST_F(BridgeScriptTest, TerminateHonoursListenerVeto) {
+  RecordingTermination termination;
+  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
+  JsTestPage page;
+  struct {
+    const char* listener;
+    const char* first;
+    int closed;
+  } cases[] = {
+      {"return 1", "1", 0},
+      {"return 3", "3", 0},
+      {"return 2", "1", 1},  // stop without handled: termination goes on
+  };
+  for (const auto& c : cases) {
+    EventManager::ResetForTesting();
+    AppObjectImpl::GetInstance()->ResetForTesting();
+    termination.closed = 0;
+    page.Eval(std::string("app.events.register('app.terminate', function () { ") + c.listener +
+              " })");
+    EXPECT_EQ(page.Eval("app.terminate()"), c.first) << c.listener;
+    PumpHostIdle();
+    EXPECT_EQ(termination.closed, c.closed) << c.listener;
+  }
+  EXPECT_EQ(page.Eval("app.terminate()"), "0");  // termination has started
+  EXPECT_EQ(termination.ready, 1);
+  AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);
+}
+
+TEST_F(BridgeScriptTest, TerminateWithoutListenersClosesEverything) {
+  RecordingTermination termination;
+  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
+  JsTestPage page;
+  EXPECT_EQ(page.Eval("[app.terminate(), app.terminate()].join()"), "\"1,0\"");
+  PumpHostIdle();
+  EXPECT_EQ(termination.closed, 1);
+  EXPECT_EQ(termination.ready, 1);
+  AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);
+}
+
+// Pages that go away or hang ----------------------------------------------------------
+
+TEST_F(BridgeScriptTest, DeadContextsAndProcessesDoNotBreakDispatch) {
+  JsTestPage survivor;
+  auto left = std::make_unique<JsTestPage>();
+  auto killed = std::make_unique<JsTestPage>();
+  for (JsTestPage* page : {left.get(), killed.get(), &survivor}) {
+    page->Eval("globalThis.n = 0; app.events.register('tick', function () { n++; return 1 })");
+  }
+  left->LeaveContext();
+  killed->Kill();
+  EXPECT_EQ(FireEvent("tick"), 1);
+  EXPECT_EQ(survivor.Eval("n"), "1");
+  EXPECT_EQ(BridgeHost::GetInstance()->connection_count(), 2u);
+  left.reset();
+  killed.reset();
+  EXPECT_EQ(FireEvent("tick"), 1);
+  EXPECT_EQ(survivor.Eval("n"), "2");
+}
+
+TEST_F(BridgeScriptTest, HungListenerTimesOutAndLateReplyIsDropped) {
+  BridgeHost::GetInstance()->set_call_timeout_ms(200);
+  JsTestPage slow;
+  JsTestPage fast;
+  slow.Eval(
+      "app.events.register('slow', function () {"
+      "  var t = Date.now(); while (Date.now() - t < 1000) {} return 1 })");
+  fast.Eval("app.events.register('slow', function () { return 2 })");
+  EXPECT_EQ(FireEvent("slow"), 2);  // the hung listener counts as 0
+  PumpHostUntil([] { return false; }, 1200);
+  // The late answer was dropped; the connection still works.
+  EXPECT_EQ(slow.Eval("app.calc(8, 2)"), "4");
+  EXPECT_EQ(FireEvent("slow"), 2);
+}
+
+// Relay -------------------------------------------------------------------------------
+
+TEST_F(BridgeScriptTest, RelayCallsTheStoredFunctionOnce) {
+  JsTestPage a;
+  JsTestPage b;
+  a.Eval("globalThis.got = []; relayMessage.onreply = function () { got.push([...arguments]) }");
+  EXPECT_EQ(b.Eval("typeof relayMessage.onreply"), "\"function\"");
+  b.Eval("relayMessage.reply(1, 'x'); relayMessage.reply(2)");
+  EXPECT_EQ(a.Eval("JSON.stringify(got)"), "\"[[1,\\\"x\\\"]]\"");
+  EXPECT_EQ(b.Eval("relayMessage.onreply"), "null");
+}
+
+TEST_F(BridgeScriptTest, RelayKeepsOnlyTheLastValue) {
+  JsTestPage a;
+  ExpectCases(a, {
+                     {"globalThis.r = '';"
+                      "relayMessage.onreply = function () { r += 'first' };"
+                      "relayMessage.onreply = function () { r += 'second' };"
+                      "relayMessage.reply(); r",
+                      "\"second\""},
+                     {"relayMessage.onreply = 42; relayMessage.onreply", "42"},
+                     {"relayMessage.reply('x'); relayMessage.onreply", "null"},
+                     {"relayMessage.onreply = function () {"
+                      "  relayMessage.onreply = function () { r += '+again' } };"
+                      "relayMessage.reply(); relayMessage.reply(); r",
+                      "\"second+again\""},
+                 });
+}
+
+TEST_F(BridgeScriptTest, RelayIntoALeftContextIsHarmless) {
+  JsTestPage b;
+  {
+    JsTestPage a;
+    a.Eval("relayMessage.onreply = function () { return 1 }");
+  }
+  EXPECT_EQ(b.Eval("relayMessage.reply(1); relayMessage.onreply"), "null");
+}
+
+}  // namespace
+}  // namespace nimbral

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/BridgeHost.h"
+#include "engine/wire/Channel.h"
+#include "engine/wire/WireValue.h"
+
+namespace nimbral {
+namespace wire {
+namespace {
+
+WireValue Object(std::vector<WireProperty> props, WireValue::Type type = WireValue::Type::kObject,
+                 uint32_t id = 0) {
+  WireValue v = WireValue::Reference(type, id);
+  v.props = std::move(props);
+  return v;
+}
+
+TEST(WireValueTest, RoundTripsEveryKind) {
+  WireValue host_function = WireValue::Reference(WireValue::Type::kHostFunction, 9);
+  host_function.text = "calc";
+  std::vector<WireValue> values = {
+      WireValue::Undefined(),
+      WireValue::Null(),
+      WireValue::Bool(true),
+      WireValue::Bool(false),
+      WireValue::Int(-2147483647 - 1),
+      WireValue::Number(0.5),
+      WireValue::String(std::string("a\0b\xff", 4)),
+      WireValue::Array({WireValue::Int(1), WireValue::Array({}), WireValue::String("")}),
+      Object({{"b", kReadOnly, WireValue::Int(2)}, {"a", 0, WireValue::Null()}}),
+      WireValue::Reference(WireValue::Type::kPageFunction, 4000000000u),
+      WireValue::Reference(WireValue::Type::kGlobal, 0),
+      Object({{"get", kAccessor | kReadOnly, WireValue()}, {"f", kReadOnly, host_function}},
+             WireValue::Type::kHostObject, 3),
+  };
+  std::string bytes = EncodeValues(values);
+  std::vector<WireValue> decoded;
+  ASSERT_TRUE(DecodeValues(bytes.data(), bytes.size(), &decoded));
+  EXPECT_EQ(EncodeValues(decoded), bytes);
+  ASSERT_EQ(decoded.size(), values.size());
+  EXPECT_EQ(decoded[6].text, std::string("a\0b\xff", 4));
+  EXPECT_EQ(decoded[8].props[0].key, "b");  // key order kept
+  EXPECT_EQ(decoded[8].props[0].flags, kReadOnly);
+  EXPECT_EQ(decoded[9].id, 4000000000u);
+}
+
+TEST(WireValueTest, NumbersThatAreInt32BecomeIntegers) {
+  EXPECT_EQ(WireValue::Number(7.0).type, WireValue::Type::kInt);
+  EXPECT_EQ(WireValue::Number(-2147483648.0).type, WireValue::Type::kInt);
+  EXPECT_EQ(WireValue::Number(2147483648.0).type, WireValue::Type::kDouble);
+  EXPECT_EQ(WireValue::Number(-0.0).type, WireValue::Type::kDouble);
+  EXPECT_EQ(WireValue::Number(1.5).type, WireValue::Type::kDouble);
+}
+
+TEST(WireValueTest, RejectsMalformedInput) {
+  std::string deep;
+  for (int i = 0; i < kMaxValueDepth + 2; ++i) deep += std::string("\x07\x01\x00\x00\x00", 5);
+  deep += '\0';
+  struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"unknown tag", std::string("\x63", 1)},
+      {"truncated int", std::string("\x04\x01\x02", 3)},
+      {"truncated double", std::string("\x05\x01\x02\x03\x04\x05", 6)},
+      {"string longer than input", std::string("\x06\x10\x00\x00\x00"
+                                               "abc",
+                                               8)},
+      {"huge array count", std::string("\x07\xff\xff\xff\xff\x00", 6)},
+      {"huge property count", std::string("\x08\xff\xff\xff\x0f", 5)},
+      {"unknown property flag", std::string("\x08\x01\x00\x00\x00\x01\x00\x00\x00k\x04\x00", 12)},
+      {"accessor in a plain object", std::string("\x08\x01\x00\x00\x00\x01\x00\x00\x00k\x02", 11)},
+      {"nesting too deep", deep},
+      {"empty host function name cut", std::string("\x0c\x01\x00\x00\x00\x05\x00", 7)},
+  };
+  for (const auto& c : cases) {
+    std::vector<WireValue> values;
+    EXPECT_FALSE(DecodeValues(c.bytes.data(), c.bytes.size(), &values)) << c.what;
+  }
+}
+
+// A raw peer talking to the host's connection code through a socket pair.
+class RawPeer {
+ public:
+  RawPeer() {
+    int fds[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    connection_ = BridgeHost::GetInstance()->AddConnection(fds[0]);
+    fd_ = fds[1];
+  }
+  ~RawPeer() { close(fd_); }
+
+  void SendFrame(uint32_t id, uint8_t kind, uint16_t type, const std::string& payload) {
+    std::string frame(11, '\0');
+    uint32_t body = static_cast<uint32_t>(7 + payload.size());
+    for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(body >> (8 * i));
+    for (int i = 0; i < 4; ++i) frame[4 + i] = static_cast<char>(id >> (8 * i));
+    frame[8] = static_cast<char>(kind);
+    frame[9] = static_cast<char>(type & 0xff);
+    frame[10] = static_cast<char>(type >> 8);
+    SendBytes(frame + payload);
+  }
+  void SendBytes(const std::string& bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    connection_->ServeReady();
+  }
+  void Hello(const std::string& token) {
+    SendFrame(1, 1, static_cast<uint16_t>(MessageType::kHello),
+              EncodeValues({WireValue::String(token)}));
+  }
+  // The status of the next reply frame, or -1 when there is none.
+  int ReadReplyStatus() {
+    char buffer[4096];
+    ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 11 || buffer[8] != 2) return -1;
+    std::vector<WireValue> fields;
+    if (!DecodeValues(buffer + 11, n - 11, &fields) || fields.empty()) return -1;
+    return fields[0].int_value;
+  }
+  bool closed() const { return connection_->closed(); }
+
+ private:
+  std::shared_ptr<BridgeConnection> connection_;
+  int fd_;
+};
+
+TEST(BridgeConnectionTest, ClosesOnHostileInputAndHostGoesOn) {
+  const std::string token = BridgeHost::GetInstance()->token();
+  const uint16_t kExecute = static_cast<uint16_t>(MessageType::kExecute);
+  const uint16_t kCall = static_cast<uint16_t>(MessageType::kCallFunction);
+  struct {
+    const char* what;
+    bool authenticate;
+    std::function<void(RawPeer&)> send;
+  } cases[] = {
+      {"wrong token", false, [](RawPeer& p) { p.Hello("not the token"); }},
+      {"request before hello", false,
+       [&](RawPeer& p) { p.SendFrame(1, 1, kExecute, EncodeValues({})); }},
+      {"frame length too large", true, [](RawPeer& p) { p.SendBytes("\xff\xff\xff\x7f"); }},
+      {"frame shorter than its header", true,
+       [](RawPeer& p) { p.SendBytes(std::string("\x02\x00\x00\x00\x00\x00", 6)); }},
+      {"unknown message type", true, [](RawPeer& p) { p.SendFrame(2, 1, 999, EncodeValues({})); }},
+      {"host-only message from the page", true,
+       [&](RawPeer& p) { p.SendFrame(2, 1, kCall, EncodeValues({})); }},
+      {"wrong field count", true,
+       [&](RawPeer& p) { p.SendFrame(2, 1, kExecute, EncodeValues({WireValue::Int(1)})); }},
+      {"wrong field types", true,
+       [&](RawPeer& p) {
+         p.SendFrame(2, 1, kExecute,
+                     EncodeValues({WireValue::String("x"), WireValue::Int(1),
+                                   WireValue::String("f"), WireValue(), WireValue::Array({})}));
+       }},
+      {"undecodable payload", true,
+       [&](RawPeer& p) { p.SendFrame(2, 1, kExecute, std::string("\x63", 1)); }},
+      {"unknown frame kind", true, [&](RawPeer& p) { p.SendFrame(2, 7, kExecute, ""); }},
+      {"malformed reply", true, [&](RawPeer& p) { p.SendFrame(2, 2, kExecute, ""); }},
+  };
+  for (const auto& c : cases) {
+    size_t before = BridgeHost::GetInstance()->connection_count();
+    RawPeer peer;
+    if (c.authenticate) {
+      peer.Hello(token);
+      ASSERT_FALSE(peer.closed()) << c.what;
+    }
+    c.send(peer);
+    EXPECT_TRUE(peer.closed()) << c.what;
+    EXPECT_EQ(BridgeHost::GetInstance()->connection_count(), before) << c.what;
+  }
+}
+
+TEST(BridgeConnectionTest, UnknownIdsAreAnsweredOrDroppedWithoutClosing) {
+  RawPeer peer;
+  peer.Hello(BridgeHost::GetInstance()->token());
+  EXPECT_EQ(peer.ReadReplyStatus(), static_cast<int>(ReplyStatus::kOk));
+  // A call into a context the page never announced.
+  peer.SendFrame(2, 1, static_cast<uint16_t>(MessageType::kExecute),
+                 EncodeValues({WireValue::Int(77), WireValue::Int(5), WireValue::String("f"),
+                               WireValue(), WireValue::Array({WireValue::Int(1)})}));
+  EXPECT_EQ(peer.ReadReplyStatus(), static_cast<int>(ReplyStatus::kGone));
+  // A reply nobody waits for (late or invented) is dropped.
+  peer.SendFrame(12345, 2, static_cast<uint16_t>(MessageType::kCallFunction),
+                 EncodeValues({WireValue::Int(0), WireValue::Int(1)}));
+  peer.SendFrame(3, 1, static_cast<uint16_t>(MessageType::kContextReleased),
+                 EncodeValues({WireValue::Int(99)}));
+  EXPECT_FALSE(peer.closed());
+}
+
+}  // namespace
+}  // namespace wire
+}  // namespace nimbral
