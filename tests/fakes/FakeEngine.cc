@@ -28,12 +28,21 @@ void FakeUiTaskRunner::RunPending() {
 }
 
 void FakeHostWindow::Close() {
+  if (closed_) return;
+  closed_ = true;
+  visible_ = false;
   if (on_destroy) on_destroy();
   if (on_closed_) on_closed_();
 }
 
 void FakeBrowser::CloseBrowser() {
   if (host) host->Close();
+}
+
+FakeEngine::~FakeEngine() { Shutdown(); }
+
+void FakeEngine::Shutdown() {
+  for (auto& window : windows) window->Close();
 }
 
 bool FakeEngine::Initialize(const EngineSettings& new_settings) {

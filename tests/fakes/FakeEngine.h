@@ -46,6 +46,7 @@ class FakeHostWindow : public HostWindow {
   WindowHandle handle_;
   std::string title_;
   bool visible_ = false;
+  bool closed_ = false;
   std::function<void()> on_closed_;
 };
 
@@ -83,10 +84,12 @@ class FakeBrowser : public Browser {
 // test drives page events itself.
 class FakeEngine : public Engine {
  public:
+  ~FakeEngine() override;
   bool Initialize(const EngineSettings& settings) override;
   void RunMessageLoop() override {}
   void QuitMessageLoop() override { quit_requested = true; }
-  void Shutdown() override {}
+  // Closes every window, as the real engine does.
+  void Shutdown() override;
   bool RegisterCustomScheme(const std::string& scheme, const SchemeOptions& options) override;
   bool RegisterSchemeHandlerFactory(const std::string& scheme, const std::string& domain,
                                     std::shared_ptr<SchemeHandlerFactory> factory) override;
