@@ -13,7 +13,7 @@ namespace nimbral {
 namespace {
 
 const char kScheme[] = "app";
-const char kSchemePrefix[] = "app://";
+const std::string_view kSchemePrefix = "app://";
 
 // Sorted in byte order for the binary search.
 const AppSchemeEntry kEntries[] = {
@@ -86,7 +86,7 @@ std::unique_ptr<SchemeHandler> AppSchemeHandlerFactory::Create(const std::string
                                                                const std::string& url) {
   const AppSchemeEntry* entry = FindAppSchemeEntry(url);
   if (!entry) return nullptr;
-  std::string name = url.substr(sizeof(kSchemePrefix) - 1);
+  std::string name = url.substr(kSchemePrefix.size());
   return std::make_unique<AppSchemeHandler>(*entry, resource_path_(name));
 }
 
