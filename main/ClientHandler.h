@@ -34,6 +34,8 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   // The frame window of the main browser, or nullptr.
   BrowserFrameWindow* main_window() const;
   std::shared_ptr<Browser> main_browser() const { return main_browser_.browser(); }
+  // Sends close to every frame window (termination).
+  void CloseAllWindows() { windows_.CloseAll(); }
 
   LifeSpanHandler* GetLifeSpanHandler() override { return &life_span_; }
   LoadHandler* GetLoadHandler() override { return &load_; }

@@ -1,5 +1,7 @@
 #include "main/FrameWindowRegistry.h"
 
+#include <vector>
+
 namespace nimbral {
 
 FrameWindowRegistry::~FrameWindowRegistry() {
@@ -25,6 +27,14 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, int type) {
 BrowserFrameWindow* FrameWindowRegistry::Find(WindowHandle handle) const {
   auto found = windows_.find(handle);
   return found == windows_.end() ? nullptr : found->second.get();
+}
+
+void FrameWindowRegistry::CloseAll() {
+  std::vector<WindowHandle> handles;
+  for (const auto& entry : windows_) handles.push_back(entry.first);
+  for (WindowHandle handle : handles) {
+    if (BrowserFrameWindow* window = Find(handle)) window->Close();
+  }
 }
 
 }  // namespace nimbral

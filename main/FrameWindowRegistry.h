@@ -21,6 +21,8 @@ class FrameWindowRegistry {
   // create windows.
   BrowserFrameWindow* Create(Engine& engine, int type);
   BrowserFrameWindow* Find(WindowHandle handle) const;
+  // Sends close to every window (each leaves the registry as it closes).
+  void CloseAll();
   size_t size() const { return windows_.size(); }
 
  private:

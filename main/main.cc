@@ -3,13 +3,17 @@
 #include <cstdlib>
 #include <memory>
 
+#include "api/AppObject.h"
+#include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "engine/BridgeHost.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
 #include "main/AppSchemeHandler.h"
+#include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
@@ -63,11 +67,18 @@ int main(int argc, char* argv[]) {
 
   RegisterAppScheme(engine);
 
+  // Every new script context of every page gets the host's script objects;
+  // a termination that no page vetoes closes the windows and ends the loop.
+  BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+  HostTermination termination(engine);
+  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
+
   auto* delegate = new NimbralApplicationDelegate(engine, config->main_url());
   PostTask(ThreadId::kUI, [delegate]() { delegate->CreateApp(); });
 
   engine.RunMessageLoop();
 
+  AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);
   delegate->ApplicationWillTerminate();
   delete delegate;
   return 0;

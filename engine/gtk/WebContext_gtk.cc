@@ -1,6 +1,8 @@
 #include "engine/gtk/WebContext_gtk.h"
 
 #include "core/NimbralSwitches.h"
+#include "engine/BridgeHost.h"
+#include "engine/gtk/WebProcessSandbox_gtk.h"
 
 namespace nimbral {
 namespace {
@@ -34,6 +36,31 @@ WebKitWebsiteDataManager* WebContextGtk::CreateDataManager(const std::string& ca
 
 void WebContextGtk::ConfigureWebProcesses() {
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  ConfigureBridge();
+}
+
+void WebContextGtk::ConfigureBridge() {
+  bridge_server_ = std::make_unique<BridgeServerGtk>();
+  std::string extension_dir = WebExtensionDirectory();
+  webkit_web_context_set_web_extensions_directory(context_, extension_dir.c_str());
+  g_signal_connect(context_, "initialize-web-extensions",
+                   G_CALLBACK(&WebContextGtk::OnInitializeWebExtensions), this);
+  // Before the first web process starts: afterwards the setting has no effect.
+  if (WebProcessSandboxCanStart()) {
+    webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    webkit_web_context_add_path_to_sandbox(context_, extension_dir.c_str(), TRUE);
+    if (bridge_server_->is_listening()) {
+      webkit_web_context_add_path_to_sandbox(context_, bridge_server_->directory().c_str(), TRUE);
+    }
+  }
+}
+
+void WebContextGtk::OnInitializeWebExtensions(WebKitWebContext* context, gpointer self) {
+  auto* web_context = static_cast<WebContextGtk*>(self);
+  const std::string& path = web_context->bridge_server_->socket_path();
+  const std::string& token = BridgeHost::GetInstance()->token();
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(ss)", path.c_str(), token.c_str()));
 }
 
 void WebContextGtk::ConfigureCookies(const std::string& cache_path) {

@@ -2,9 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/Scheme.h"
+#include "engine/gtk/BridgeServer_gtk.h"
 
 namespace nimbral {
 
@@ -29,9 +31,13 @@ class WebContextGtk {
  private:
   static WebKitWebsiteDataManager* CreateDataManager(const std::string& cache_path);
   void ConfigureWebProcesses();
+  // The web-process extension, its connection data and the sandbox.
+  void ConfigureBridge();
+  static void OnInitializeWebExtensions(WebKitWebContext* context, gpointer self);
   void ConfigureCookies(const std::string& cache_path);
 
   WebKitWebContext* context_ = nullptr;
+  std::unique_ptr<BridgeServerGtk> bridge_server_;
 };
 
 }  // namespace nimbral

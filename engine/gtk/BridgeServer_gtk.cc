@@ -1,0 +1,86 @@
+#include "engine/gtk/BridgeServer_gtk.h"
+
+#include <glib-unix.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/Log.h"
+#include "core/NimbralSwitches.h"
+#include "engine/BridgeHost.h"
+
+namespace nimbral {
+namespace {
+
+using WeakConnection = std::weak_ptr<BridgeConnection>;
+
+void DeleteWeakConnection(gpointer data) { delete static_cast<WeakConnection*>(data); }
+
+}  // namespace
+
+BridgeServerGtk::BridgeServerGtk() {
+  if (!Listen()) {
+    NIMBRAL_LOG(kLogError) << "BridgeServerGtk::Listen cannot open the bridge socket: "
+                           << std::strerror(errno) << "; pages get no host objects";
+  }
+}
+
+BridgeServerGtk::~BridgeServerGtk() {
+  if (listen_source_) g_source_remove(listen_source_);
+  if (listen_fd_ >= 0) close(listen_fd_);
+  if (!socket_path_.empty()) unlink(socket_path_.c_str());
+  if (!directory_.empty()) rmdir(directory_.c_str());
+}
+
+bool BridgeServerGtk::Listen() {
+  std::string base = g_get_user_runtime_dir();
+  g_mkdir_with_parents(base.c_str(), 0700);
+  std::string pattern = base + "/nimbral-bridge-XXXXXX";
+  if (!mkdtemp(&pattern[0])) return false;  // mkdtemp makes it 0700
+  directory_ = pattern;
+  std::string path = directory_ + "/socket";
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::strcpy(address.sun_path, path.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return false;
+  }
+  socket_path_ = path;
+  listen_fd_ = fd;
+  listen_source_ = g_unix_fd_add(fd, G_IO_IN, &BridgeServerGtk::OnAcceptReady, this);
+  NIMBRAL_TRACE(kTraceApp) << "BridgeServerGtk::Listen " << socket_path_;
+  return true;
+}
+
+gboolean BridgeServerGtk::OnAcceptReady(gint fd, GIOCondition condition, gpointer self) {
+  int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (client < 0) return G_SOURCE_CONTINUE;
+  std::shared_ptr<BridgeConnection> connection = BridgeHost::GetInstance()->AddConnection(client);
+  g_unix_fd_add_full(G_PRIORITY_DEFAULT, client,
+                     static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                     &BridgeServerGtk::OnConnectionReady, new WeakConnection(connection),
+                     &DeleteWeakConnection);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean BridgeServerGtk::OnConnectionReady(gint fd, GIOCondition condition, gpointer data) {
+  std::shared_ptr<BridgeConnection> connection = static_cast<WeakConnection*>(data)->lock();
+  if (!connection || connection->closed()) return G_SOURCE_REMOVE;
+  connection->ServeReady();
+  return connection->closed() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+}  // namespace nimbral

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <glib.h>
+
+#include <string>
+
+namespace nimbral {
+
+// Where web processes reach the host's script bridge: a Unix socket in a
+// private (0700) runtime directory, served from the GLib main loop. Accepted
+// connections are handed to BridgeHost. UI thread only.
+class BridgeServerGtk {
+ public:
+  BridgeServerGtk();
+  ~BridgeServerGtk();
+  BridgeServerGtk(const BridgeServerGtk&) = delete;
+  BridgeServerGtk& operator=(const BridgeServerGtk&) = delete;
+
+  bool is_listening() const { return listen_fd_ >= 0; }
+  const std::string& directory() const { return directory_; }
+  const std::string& socket_path() const { return socket_path_; }
+
+ private:
+  bool Listen();
+  static gboolean OnAcceptReady(gint fd, GIOCondition condition, gpointer self);
+  static gboolean OnConnectionReady(gint fd, GIOCondition condition, gpointer connection);
+
+  std::string directory_;
+  std::string socket_path_;
+  int listen_fd_ = -1;
+  guint listen_source_ = 0;
+};
+
+}  // namespace nimbral
