@@ -69,10 +69,9 @@ gboolean BridgeServerGtk::OnAcceptReady(gint fd, GIOCondition condition, gpointe
   int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (client < 0) return G_SOURCE_CONTINUE;
   std::shared_ptr<BridgeConnection> connection = BridgeHost::GetInstance()->AddConnection(client);
-  g_unix_fd_add_full(G_PRIORITY_DEFAULT, client,
-                     static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                     &BridgeServerGtk::OnConnectionReady, new WeakConnection(connection),
-                     &DeleteWeakConnection);
+  g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, client, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      &BridgeServerGtk::OnConnectionReady, new WeakConnection(connection), &DeleteWeakConnection);
   return G_SOURCE_CONTINUE;
 }
 

@@ -24,19 +24,31 @@ bool WebProcessSandboxCanStart() {
   if (answer >= 0) return answer == 1;
   // The same namespaces WebKitGTK asks bubblewrap for; no shell is involved.
   gchar* bwrap = g_find_program_in_path("bwrap");
-  const gchar* argv[] = {bwrap ? bwrap : "bwrap", "--ro-bind", "/", "/", "--dev", "/dev",
-                         "--proc", "/proc", "--unshare-user-try", "--unshare-pid",
-                         "--unshare-net", "--unshare-ipc", "--die-with-parent", "true", nullptr};
+  const gchar* argv[] = {bwrap ? bwrap : "bwrap",
+                         "--ro-bind",
+                         "/",
+                         "/",
+                         "--dev",
+                         "/dev",
+                         "--proc",
+                         "/proc",
+                         "--unshare-user-try",
+                         "--unshare-pid",
+                         "--unshare-net",
+                         "--unshare-ipc",
+                         "--die-with-parent",
+                         "true",
+                         nullptr};
   gint status = -1;
   GError* error = nullptr;
   gchar* err_text = nullptr;
-  bool ran = bwrap && g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                                   G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr,
-                                   &err_text, &status, &error);
+  bool ran =
+      bwrap && g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
+                            nullptr, nullptr, nullptr, &err_text, &status, &error);
   bool ok = ran && g_spawn_check_wait_status(status, nullptr);
   if (!ok) {
-    std::string reason = !bwrap ? "bubblewrap (bwrap) is not installed"
-                         : error ? error->message
+    std::string reason = !bwrap                    ? "bubblewrap (bwrap) is not installed"
+                         : error                   ? error->message
                          : (err_text && *err_text) ? g_strchomp(err_text)
                                                    : "bubblewrap failed";
     NIMBRAL_LOG(kLogError) << "WebProcessSandbox: the web-process sandbox cannot start on this "
