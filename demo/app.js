@@ -24,7 +24,8 @@
     state.textContent = 'Running inside the Nimbral host.';
     state.className = 'state inside';
     ['name', 'mainUrl', 'validityId'].forEach(function (key) {
-      if (host[key] !== undefined) addFact(facts, key, host[key]);
+      var value = host[key];
+      if (value !== undefined && value !== null && value !== '') addFact(facts, key, value);
     });
   }
 
