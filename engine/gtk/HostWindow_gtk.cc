@@ -51,6 +51,8 @@ void HostWindowGtk::SetClosedCallback(std::function<void()> on_closed) {
 void HostWindowGtk::Attach(GtkWidget* view) {
   gtk_container_add(GTK_CONTAINER(window_), view);
   gtk_widget_show(view);
+  // Keys typed into the window go to the page.
+  gtk_widget_grab_focus(view);
 }
 
 void HostWindowGtk::OnDestroy(GtkWidget* widget, gpointer self) {

@@ -22,12 +22,14 @@ start_xvfb() {
   return 1
 }
 
-# Serves a folder on 127.0.0.1; sets SERVER_PID and SERVER_PORT.
+# Serves a folder on 127.0.0.1 (at a free port, or at $3); sets SERVER_PID
+# and SERVER_PORT.
 start_loopback_server() {
   local folder=$1 state_dir=$2 serve port_file
   serve="$(dirname "${BASH_SOURCE[0]}")/../serve-loopback"
   port_file="$state_dir/server-port"
-  "$serve" "$folder" >"$port_file" 2>"$state_dir/server.log" &
+  : >"$port_file"
+  "$serve" "$folder" ${3:-} >"$port_file" 2>"$state_dir/server.log" &
   SERVER_PID=$!
   local i
   for ((i = 0; i < 100; i++)); do
