@@ -96,10 +96,13 @@ JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
   for (guint i = 2; i < args->len; ++i) {
     arguments.push_back(self->ToWire(JSC_VALUE(args->pdata[i]), 0));
   }
+  // The receiver crosses only as one of the host's own objects.
+  uint32_t this_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[1])));
+  WireValue receiver = this_id ? WireValue::Reference(WireValue::Type::kHostObject, this_id)
+                               : WireValue::Undefined();
   CallResult result = self->channel_->Call(
-      MessageType::kExecute,
-      {IdValue(self->id_), IdValue(object_id), WireValue::String(""),
-       self->ToWire(JSC_VALUE(args->pdata[1]), 0), WireValue::Array(std::move(arguments))});
+      MessageType::kExecute, {IdValue(self->id_), IdValue(object_id), WireValue::String(""),
+                              std::move(receiver), WireValue::Array(std::move(arguments))});
   return self->TakeResult(result);
 }
 

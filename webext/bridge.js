@@ -2,9 +2,10 @@
 // script context before the page's own scripts; the value of this expression
 // is a set of helpers that only the web-process extension holds.
 //
-// exec(id, thisValue, ...args), get(id, name) and set(id, name, value) are
+// exec(id, thisId, ...args), get(id, name) and set(id, name, value) are
 // native functions that forward to the host and return its answer (or throw
-// the exception text it reports).
+// the exception text it reports). thisId is the host id of the receiver when
+// it is one of the host's objects, else 0.
 (function (exec, get, set) {
   "use strict";
 
@@ -35,7 +36,7 @@
       const known = hostObjects.get(id);
       if (known) return known;
       const f = function () {
-        return exec(id, this, ...arguments);
+        return exec(id, hostIds.get(this) || 0, ...arguments);
       };
       defineProperty(f, "name", { value: name });
       return remember(id, f);
