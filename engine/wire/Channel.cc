@@ -45,10 +45,7 @@ int Remaining(int64_t deadline) {
 }  // namespace
 
 Channel::Channel(int fd, Sender local, Delegate* delegate)
-    : fd_(fd), local_(local), delegate_(delegate) {
-  int flags = fcntl(fd_, F_GETFL);
-  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-}
+    : fd_(fd), local_(local), delegate_(delegate) {}
 
 Channel::~Channel() {
   if (fd_ >= 0) close(fd_);
@@ -82,7 +79,7 @@ bool Channel::WriteAll(const std::string& bytes) {
   size_t done = 0;
   int64_t deadline = timeout_ms_ < 0 ? -1 : NowMs() + timeout_ms_;
   while (fd_ >= 0 && done < bytes.size()) {
-    ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
@@ -105,16 +102,19 @@ bool Channel::WriteAll(const std::string& bytes) {
 
 bool Channel::Receive(int wait_ms) {
   if (fd_ < 0) return false;
-  if (wait_ms != 0) {
+  if (wait_ms > 0) {
     pollfd p = {fd_, POLLIN, 0};
     int r = poll(&p, 1, wait_ms);
     if (r == 0) return false;
     if (r < 0) return errno == EINTR ? false : (Close("poll failed"), false);
   }
+  // Waiting for ever is one blocking read (the common case of a page waiting
+  // for the host); everything else reads only what is there.
+  bool block = wait_ms < 0;
   char chunk[65536];
   bool got = false;
   while (fd_ >= 0) {
-    ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    ssize_t n = recv(fd_, chunk, sizeof chunk, block ? 0 : MSG_DONTWAIT);
     if (n > 0) {
       if (inbox_pos_ > 0 && inbox_pos_ == inbox_.size()) {
         inbox_.clear();
@@ -122,6 +122,7 @@ bool Channel::Receive(int wait_ms) {
       }
       inbox_.append(chunk, static_cast<size_t>(n));
       got = true;
+      block = false;
       if (static_cast<size_t>(n) < sizeof chunk) break;
       continue;
     }
@@ -130,7 +131,12 @@ bool Channel::Receive(int wait_ms) {
       return false;
     }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!block) break;
+      pollfd p = {fd_, POLLIN, 0};  // a non-blocking socket: wait here instead
+      poll(&p, 1, -1);
+      continue;
+    }
     Close(std::string("read failed: ") + std::strerror(errno));
     return false;
   }
