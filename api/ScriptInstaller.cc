@@ -8,15 +8,50 @@
 
 namespace nimbral {
 
+const char kNotificationPageUrl[] = "app://notification/content.html";
+
+namespace {
+
+ScriptObjectSource& WindowObjectSource() {
+  static ScriptObjectSource source;
+  return source;
+}
+
+ScriptObjectSource& NotificationObjectSource() {
+  static ScriptObjectSource source;
+  return source;
+}
+
+CefRefPtr<CefV8Value> CreateAppScriptObject() {
+  CefRefPtr<CefV8Value> app = AppObjectImpl::GetInstance()->CreateScriptObject();
+  AddValue(app, CreateEventObject(), "events");
+  CefRefPtr<CefV8Value> console = DebugConsoleObject::GetInstance()->CreateScriptObject();
+  AddValue(app, console, "jsonConsole");
+  AddValue(app, console, "jsonLog");
+  return app;
+}
+
+}  // namespace
+
+void SetWindowObjectSource(ScriptObjectSource source) { WindowObjectSource() = std::move(source); }
+
+void SetNotificationObjectSource(ScriptObjectSource source) {
+  NotificationObjectSource() = std::move(source);
+}
+
 void InstallScriptObjects(const ScriptFrame& frame, CefRefPtr<CefV8Value> global) {
   if (!frame.IsMain()) return;  // sub-frames receive no objects
-  if (!global->HasValue("app")) {
-    CefRefPtr<CefV8Value> app = AppObjectImpl::GetInstance()->CreateScriptObject();
-    AddValue(app, CreateEventObject(), "events");
-    CefRefPtr<CefV8Value> console = DebugConsoleObject::GetInstance()->CreateScriptObject();
-    AddValue(app, console, "jsonConsole");
-    AddValue(app, console, "jsonLog");
-    AddValue(global, app, "app");
+  if (!global->HasValue("app")) AddValue(global, CreateAppScriptObject(), "app");
+  if (WindowObjectSource() && !global->HasValue("appWindow")) {
+    if (CefRefPtr<CefV8Value> window = WindowObjectSource()(frame)) {
+      AddValue(global, window, "appWindow");
+    }
+  }
+  if (NotificationObjectSource() && frame.GetURL() == kNotificationPageUrl &&
+      !global->HasValue("appNotification")) {
+    if (CefRefPtr<CefV8Value> toast = NotificationObjectSource()(frame)) {
+      AddValue(global, toast, "appNotification");
+    }
   }
 }
 

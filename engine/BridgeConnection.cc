@@ -172,7 +172,10 @@ void BridgeConnection::OnHello(std::vector<WireValue>& fields, std::vector<WireV
 
 void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
                                         std::vector<WireValue>* reply) {
-  if (!IsId(fields[0]) || !fields[1].is_number() || !fields[2].is_bool() ||
+  // Page ids are whole numbers a double holds exactly (up to 2^53).
+  double page_id = fields[1].number();
+  if (!IsId(fields[0]) || !fields[1].is_number() ||
+      !(page_id >= 0 && page_id <= 9007199254740992.0) || !fields[2].is_bool() ||
       fields[3].type != WireValue::Type::kString) {
     channel_.Close("malformed context announcement");
     return;
@@ -180,7 +183,7 @@ void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
   uint32_t id = AsId(fields[0]);
   InvalidateContext(id);  // an id reused by the page replaces the old context
   ScriptFrame frame;
-  frame.page_id = static_cast<uint64_t>(fields[1].number());
+  frame.page_id = static_cast<uint64_t>(page_id);
   frame.is_main = fields[2].bool_value();
   frame.url = fields[3].text;
   auto context = std::make_shared<BridgeContext>(weak_from_this(), id, frame);

@@ -221,7 +221,9 @@ WireValue PageContext::ToWire(JSCValue* value, int depth) {
     JSCValue* length_value = jsc_value_object_get_property(value, "length");
     double length = jsc_value_to_double(length_value);
     g_object_unref(length_value);
-    uint32_t count = length > kMaxArrayItems ? kMaxArrayItems : static_cast<uint32_t>(length);
+    uint32_t count = !(length > 0)             ? 0
+                     : length > kMaxArrayItems ? kMaxArrayItems
+                                               : static_cast<uint32_t>(length);
     std::vector<WireValue> items;
     items.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -55,6 +55,37 @@ TEST_F(BridgeScriptTest, MainFrameGetsObjectsAndSubFrameGetsNone) {
   EXPECT_EQ(sub_frame.Eval("typeof app + ' ' + typeof relayMessage"), "\"undefined undefined\"");
 }
 
+TEST_F(BridgeScriptTest, WindowAndNotificationObjectsFollowTheirRules) {
+  auto marker = [](const char* text) {
+    return [text](const ScriptFrame&) {
+      auto object = CefV8Value::CreateObject(nullptr);
+      object->SetValue("kind", CefV8Value::CreateString(text), V8_PROPERTY_ATTRIBUTE_READONLY);
+      return object;
+    };
+  };
+  SetWindowObjectSource(marker("window"));
+  SetNotificationObjectSource(marker("toast"));
+  const char* kProbe =
+      "[typeof appWindow == 'object' ? appWindow.kind : '-',"
+      " typeof appNotification == 'object' ? appNotification.kind : '-'].join()";
+  struct {
+    bool is_main;
+    const char* url;
+    const char* expected;
+  } cases[] = {
+      {true, "app://notification/content.html", "\"window,toast\""},
+      {true, "app://notification/content.html?x=1", "\"window,-\""},
+      {true, "http://www.nimbral.example/app/", "\"window,-\""},
+      {false, "app://notification/content.html", "\"-,-\""},
+  };
+  for (const auto& c : cases) {
+    JsTestPage page(c.is_main, c.url);
+    EXPECT_EQ(page.Eval(kProbe), c.expected) << c.url;
+  }
+  SetWindowObjectSource(nullptr);
+  SetNotificationObjectSource(nullptr);
+}
+
 TEST_F(BridgeScriptTest, InstalledPropertiesAreReadOnly) {
   JsTestPage page;
   ExpectCases(page,

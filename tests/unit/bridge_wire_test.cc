@@ -156,6 +156,12 @@ TEST(BridgeConnectionTest, ClosesOnHostileInputAndHostGoesOn) {
                      EncodeValues({WireValue::String("x"), WireValue::Int(1),
                                    WireValue::String("f"), WireValue(), WireValue::Array({})}));
        }},
+      {"page id out of range", true,
+       [](RawPeer& p) {
+         p.SendFrame(2, 1, static_cast<uint16_t>(MessageType::kContextCreated),
+                     EncodeValues({WireValue::Int(1), WireValue::Number(1e300),
+                                   WireValue::Bool(true), WireValue::String("http://x/")}));
+       }},
       {"undecodable payload", true,
        [&](RawPeer& p) { p.SendFrame(2, 1, kExecute, std::string("\x63", 1)); }},
       {"unknown frame kind", true, [&](RawPeer& p) { p.SendFrame(2, 7, kExecute, ""); }},
