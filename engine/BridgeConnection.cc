@@ -149,6 +149,8 @@ void BridgeConnection::OnRequest(wire::Channel* channel, MessageType type,
       return OnContextCreated(fields, reply);
     case MessageType::kContextReleased:
       return OnContextReleased(fields);
+    case MessageType::kReleaseObject:
+      return OnReleaseObject(fields);
     case MessageType::kExecute:
       return OnExecute(fields, reply);
     case MessageType::kGet:
@@ -201,6 +203,21 @@ void BridgeConnection::OnContextReleased(std::vector<WireValue>& fields) {
     return;
   }
   InvalidateContext(AsId(fields[0]));
+}
+
+void BridgeConnection::OnReleaseObject(std::vector<WireValue>& fields) {
+  if (!IsId(fields[0]) || !IsId(fields[1])) {
+    channel_.Close("malformed object release");
+    return;
+  }
+  ContextRecord* record = FindRecord(AsId(fields[0]));
+  if (!record) return;
+  auto it = record->exports.find(AsId(fields[1]));
+  if (it == record->exports.end()) return;
+  CefRefPtr<CefV8Value> released =
+      std::move(it->second);  // destroyed after the maps are consistent
+  record->export_ids.erase(released.get());
+  record->exports.erase(it);
 }
 
 void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {

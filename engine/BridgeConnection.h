@@ -75,6 +75,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void OnHello(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnContextCreated(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnContextReleased(std::vector<wire::WireValue>& fields);
+  void OnReleaseObject(std::vector<wire::WireValue>& fields);
   void OnExecute(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnGet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnSet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);

@@ -31,12 +31,17 @@ uint32_t PageBridge::AddContext(JSCContext* context, uint64_t page_id, bool is_m
                                 const std::string& url) {
   if (channel_.closed()) return 0;
   uint32_t id = next_context_id_++;
-  contexts_[id] = std::make_unique<PageContext>(&channel_, id, context);
+  contexts_[id] = std::make_unique<PageContext>(&channel_, this, id, context);
   CallResult result = channel_.Call(
       MessageType::kContextCreated,
       {WireValue::Int(static_cast<int32_t>(id)), WireValue::Number(static_cast<double>(page_id)),
        WireValue::Bool(is_main), WireValue::String(url)});
   return result.outcome == CallResult::Outcome::kReplied ? id : 0;
+}
+
+PageContext* PageBridge::FindContext(uint32_t context_id) {
+  auto it = contexts_.find(context_id);
+  return it == contexts_.end() ? nullptr : it->second.get();
 }
 
 void PageBridge::RemoveContext(uint32_t context_id) {

@@ -16,7 +16,7 @@ namespace nimbral {
 // announces every new script context (the host then installs its objects in
 // it) and serves the host's calls into page script. Uses only GLib and the
 // JavaScriptCore GLib API, so tests can run it against a standalone context.
-class PageBridge : public wire::Channel::Delegate {
+class PageBridge : public wire::Channel::Delegate, public PageContextLookup {
  public:
   // Takes ownership of the connected socket.
   explicit PageBridge(int fd);
@@ -35,6 +35,7 @@ class PageBridge : public wire::Channel::Delegate {
   void ServeReady() { channel_.ServeReady(); }
   wire::Channel& channel() { return channel_; }
   bool closed() const { return channel_.closed(); }
+  PageContext* FindContext(uint32_t context_id) override;
 
  private:
   void OnRequest(wire::Channel* channel, wire::MessageType type,

@@ -18,6 +18,16 @@ namespace {
 // Arrays longer than this are cut when they cross to the host.
 constexpr uint32_t kMaxArrayItems = 1u << 20;
 
+// What a native function of the bridge holds: where to find its context.
+struct NativeHandle {
+  PageContextLookup* lookup;
+  uint32_t context_id;
+};
+
+void DeleteNativeHandle(gpointer handle) { delete static_cast<NativeHandle*>(handle); }
+
+JSCValue* Undefined() { return jsc_value_new_undefined(jsc_context_get_current()); }
+
 WireValue IdValue(uint32_t id) { return WireValue::Int(static_cast<int32_t>(id)); }
 
 void SetReply(std::vector<WireValue>* reply, ReplyStatus status, WireValue value) {
@@ -34,20 +44,23 @@ std::string TakeString(char* text) {
 
 }  // namespace
 
-PageContext::PageContext(wire::Channel* channel, uint32_t id, JSCContext* context)
-    : channel_(channel), id_(id), context_(JSC_CONTEXT(g_object_ref(context))) {
+PageContext::PageContext(wire::Channel* channel, PageContextLookup* lookup, uint32_t id,
+                         JSCContext* context)
+    : channel_(channel), lookup_(lookup), id_(id), context_(JSC_CONTEXT(g_object_ref(context))) {
   global_ = jsc_context_get_global_object(context_);
   JSCValue* factory =
       jsc_context_evaluate_with_source_uri(context_, kBridgeScript, -1, "nimbral://bridge.js", 1);
   JSCValue* exec = NewFunction("exec", G_CALLBACK(&PageContext::OnExecute));
   JSCValue* get = NewFunction("get", G_CALLBACK(&PageContext::OnGet));
   JSCValue* set = NewFunction("set", G_CALLBACK(&PageContext::OnSet));
-  JSCValue* args[] = {exec, get, set};
-  helpers_ = jsc_value_function_callv(factory, 3, args);
+  JSCValue* release = NewFunction("release", G_CALLBACK(&PageContext::OnRelease));
+  JSCValue* args[] = {exec, get, set, release};
+  helpers_ = jsc_value_function_callv(factory, 4, args);
   jsc_context_clear_exception(context_);
   g_object_unref(exec);
   g_object_unref(get);
   g_object_unref(set);
+  g_object_unref(release);
   g_object_unref(factory);
 }
 
@@ -58,7 +71,13 @@ PageContext::~PageContext() {
 }
 
 JSCValue* PageContext::NewFunction(const char* name, GCallback callback) {
-  return jsc_value_new_function_variadic(context_, name, callback, this, nullptr, JSC_TYPE_VALUE);
+  return jsc_value_new_function_variadic(context_, name, callback, new NativeHandle{lookup_, id_},
+                                         &DeleteNativeHandle, JSC_TYPE_VALUE);
+}
+
+PageContext* PageContext::FromCallback(gpointer handle) {
+  auto* native = static_cast<NativeHandle*>(handle);
+  return native->lookup->FindContext(native->context_id);
 }
 
 JSCValue* PageContext::Helper(const char* name, std::vector<JSCValue*> args) {
@@ -88,7 +107,8 @@ JSCValue* PageContext::TakeResult(const CallResult& result) {
 }
 
 JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
-  auto* self = static_cast<PageContext*>(data);
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
   if (args->len < 2) return jsc_value_new_undefined(self->context_);
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::vector<WireValue> arguments;
@@ -107,7 +127,8 @@ JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
 }
 
 JSCValue* PageContext::OnGet(GPtrArray* args, gpointer data) {
-  auto* self = static_cast<PageContext*>(data);
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
   if (args->len < 2) return jsc_value_new_undefined(self->context_);
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
@@ -117,7 +138,8 @@ JSCValue* PageContext::OnGet(GPtrArray* args, gpointer data) {
 }
 
 JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
-  auto* self = static_cast<PageContext*>(data);
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
   if (args->len < 3) return jsc_value_new_undefined(self->context_);
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
@@ -126,6 +148,16 @@ JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
                           self->ToWire(JSC_VALUE(args->pdata[2]), 0)});
   JSCValue* ignored = self->TakeResult(result);
   g_object_unref(ignored);
+  return jsc_value_new_undefined(self->context_);
+}
+
+JSCValue* PageContext::OnRelease(GPtrArray* args, gpointer data) {
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
+  if (args->len >= 1) {
+    uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
+    self->channel_->Post(MessageType::kReleaseObject, {IdValue(self->id_), IdValue(object_id)});
+  }
   return jsc_value_new_undefined(self->context_);
 }
 

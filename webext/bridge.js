@@ -5,35 +5,49 @@
 // exec(id, thisId, ...args), get(id, name) and set(id, name, value) are
 // native functions that forward to the host and return its answer (or throw
 // the exception text it reports). thisId is the host id of the receiver when
-// it is one of the host's objects, else 0.
-(function (exec, get, set) {
+// it is one of the host's objects, else 0. release(id) tells the host that the
+// page no longer holds the object it sent under that id.
+(function (exec, get, set, release) {
   "use strict";
 
   const defineProperty = Object.defineProperty;
   const hostIds = new WeakMap();  // object or function made for the host -> its id
-  const hostObjects = new Map();  // host id -> the object or function made for it
+  const hostObjects = new Map();  // host id -> WeakRef of the object or function made for it
   const pageFunctions = new Map();  // id -> { fn, count }: functions the host holds
   const pageFunctionIds = new Map();  // function -> id
   let nextFunctionId = 1;
 
+  // When script has dropped an object made for the host, the host may forget
+  // it too, unless a newer object has been made for the same id meanwhile.
+  const finalizer = new FinalizationRegistry(function (id) {
+    const ref = hostObjects.get(id);
+    if (ref && ref.deref()) return;
+    hostObjects.delete(id);
+    release(id);
+  });
+
+  function lookup(id) {
+    const ref = hostObjects.get(id);
+    return ref ? ref.deref() : undefined;
+  }
+
   function remember(id, made) {
     if (id) {
       hostIds.set(made, id);
-      hostObjects.set(id, made);
+      hostObjects.set(id, new WeakRef(made));
+      finalizer.register(made, id);
     }
     return made;
   }
 
   return {
-    lookup(id) {
-      return hostObjects.get(id);
-    },
+    lookup,
 
     remember,
 
     // A function served by the host.
     hostFunction(id, name) {
-      const known = hostObjects.get(id);
+      const known = lookup(id);
       if (known) return known;
       const f = function () {
         return exec(id, hostIds.get(this) || 0, ...arguments);

@@ -95,6 +95,9 @@ bool EngineGtk::CreateBrowser(const WindowInfo& info, std::shared_ptr<Client> cl
   WebKitSettings* view_settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(view_settings, !settings.developer_tools_disabled);
   webkit_settings_set_enable_fullscreen(view_settings, settings.fullscreen_enabled);
+  // A document restored from the back-forward cache would keep script objects
+  // whose bridge context has ended; every document loads afresh instead.
+  webkit_settings_set_enable_page_cache(view_settings, FALSE);
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(), "settings",
                               view_settings, nullptr));

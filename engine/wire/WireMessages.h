@@ -30,7 +30,9 @@ namespace wire {
   /* context id, property name, value, read-only (bool) */                     \
   X(GlobalSet, kFromHost, kWithReply, 4)                                       \
   /* context id, page function id: the host dropped one reference to it */     \
-  X(ReleaseFunction, kFromHost, kFireAndForget, 2)
+  X(ReleaseFunction, kFromHost, kFireAndForget, 2)                             \
+  /* context id, host object id: the page no longer holds the object */        \
+  X(ReleaseObject, kFromPage, kFireAndForget, 2)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };

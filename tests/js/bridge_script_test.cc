@@ -444,6 +444,14 @@ TEST_F(BridgeScriptTest, DeadContextsAndProcessesDoNotBreakDispatch) {
   EXPECT_EQ(survivor.Eval("n"), "2");
 }
 
+TEST_F(BridgeScriptTest, ScriptOutlivingItsContextGetsUndefined) {
+  JsTestPage page;
+  page.Eval("globalThis.calc = app.calc; globalThis.info = app.info");
+  page.LeaveContext();  // the document is detached but its script still runs
+  EXPECT_EQ(page.Eval("[typeof calc(7, 2), typeof app.name, typeof info.update].join()"),
+            "\"undefined,undefined,undefined\"");
+}
+
 TEST_F(BridgeScriptTest, HungListenerTimesOutAndLateReplyIsDropped) {
   BridgeHost::GetInstance()->set_call_timeout_ms(200);
   JsTestPage slow;
