@@ -76,7 +76,12 @@ void PageBridge::OnRequest(wire::Channel* channel, MessageType type, std::vector
 
 void PageBridge::OnClosed(wire::Channel* channel, const std::string& reason) {
   // Without the host every call answers undefined; the page itself goes on.
-  g_warning("nimbral bridge: connection to the host closed: %s", reason.c_str());
+  // The host closing at its own exit is the normal end.
+  if (reason == "peer closed the connection") {
+    g_debug("nimbral bridge: the host closed the connection");
+  } else {
+    g_warning("nimbral bridge: connection to the host closed: %s", reason.c_str());
+  }
 }
 
 }  // namespace nimbral
