@@ -1,6 +1,10 @@
 // Page script against the real host objects, through the real bridge.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -11,6 +15,7 @@
 #include "api/EventObject.h"
 #include "api/RelayObject.h"
 #include "api/ScriptInstaller.h"
+#include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "engine/BridgeHost.h"
 #include "tests/js/JsTestPage.h"
@@ -503,6 +508,25 @@ TEST_F(BridgeScriptTest, RelayIntoALeftContextIsHarmless) {
     a.Eval("relayMessage.onreply = function () { return 1 }");
   }
   EXPECT_EQ(b.Eval("relayMessage.reply(1); relayMessage.onreply"), "null");
+}
+
+// Last in this file: it changes the process's configuration.
+TEST_F(BridgeScriptTest, ConfigurationMembersFollowConfigXml) {
+  char dir_template[] = "/tmp/nimbral-js-config-XXXXXX";
+  std::string dir = mkdtemp(dir_template);
+  std::string path = dir + "/config.xml";
+  FILE* file = std::fopen(path.c_str(), "w");
+  std::fputs(
+      "<config><app name=\"Other Name\" src=\"http://start.example/app/\" "
+      "validityId=\"v-123\"/></config>",
+      file);
+  std::fclose(file);
+  ASSERT_TRUE(AppConfig::GetInstance()->Load(path));
+  JsTestPage page;
+  EXPECT_EQ(page.Eval("[app.name, app.mainUrl, app.validityId].join()"),
+            "\"Other Name,http://start.example/app/,v-123\"");
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
