@@ -21,6 +21,12 @@ constexpr size_t kBodyHeaderBytes = 7;
 constexpr uint8_t kKindRequest = 1;
 constexpr uint8_t kKindReply = 2;
 
+int64_t NowUs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 int64_t NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -100,9 +106,23 @@ bool Channel::WriteAll(const std::string& bytes) {
   return fd_ >= 0;
 }
 
+bool Channel::SpinForInput() {
+  // A synchronous peer usually answers within microseconds: checking for a
+  // short while before sleeping saves the cost of being woken up again.
+  constexpr int64_t kSpinUs = 30;
+  char probe;
+  int64_t until = NowUs() + kSpinUs;
+  do {
+    ssize_t n = recv(fd_, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+  } while (NowUs() < until);
+  return false;
+}
+
 bool Channel::Receive(int wait_ms) {
   if (fd_ < 0) return false;
-  if (wait_ms > 0) {
+  bool ready = wait_ms != 0 && SpinForInput();
+  if (wait_ms > 0 && !ready) {
     pollfd p = {fd_, POLLIN, 0};
     int r = poll(&p, 1, wait_ms);
     if (r == 0) return false;
@@ -110,7 +130,7 @@ bool Channel::Receive(int wait_ms) {
   }
   // Waiting for ever is one blocking read (the common case of a page waiting
   // for the host); everything else reads only what is there.
-  bool block = wait_ms < 0;
+  bool block = wait_ms < 0 && !ready;
   char chunk[65536];
   bool got = false;
   while (fd_ >= 0) {

@@ -91,6 +91,8 @@ class Channel {
   // Reads whatever is available; waits up to `wait_ms` (0: no wait, <0: for ever).
   // False when nothing new arrived or the channel closed.
   bool Receive(int wait_ms);
+  // Checks for input for a few microseconds without sleeping; true when some came.
+  bool SpinForInput();
   // Extracts the next complete frame from the inbox; false when there is none
   // (or the frame was malformed, which closes the channel).
   bool TakeFrame(Frame* frame);
