@@ -85,6 +85,19 @@ TEST(WireValueTest, RejectsMalformedInput) {
   }
 }
 
+class ConstantAccessor : public CefV8Accessor {
+ public:
+  bool Get(const CefString&, const CefRefPtr<CefV8Value>, CefRefPtr<CefV8Value>& retval,
+           CefString&) override {
+    retval = CefV8Value::CreateInt(42);
+    return true;
+  }
+  bool Set(const CefString&, const CefRefPtr<CefV8Value>, const CefRefPtr<CefV8Value>,
+           CefString&) override {
+    return false;
+  }
+};
+
 // A raw peer talking to the host's connection code through a socket pair.
 class RawPeer {
  public:
@@ -114,20 +127,33 @@ class RawPeer {
     SendFrame(1, 1, static_cast<uint16_t>(MessageType::kHello),
               EncodeValues({WireValue::String(token)}));
   }
-  // The status of the next reply frame, or -1 when there is none.
+  // The status of the next reply frame (requests from the host are skipped),
+  // or -1 when there is none.
   int ReadReplyStatus() {
-    char buffer[4096];
+    char buffer[65536];
     ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 11 || buffer[8] != 2) return -1;
-    std::vector<WireValue> fields;
-    if (!DecodeValues(buffer + 11, n - 11, &fields) || fields.empty()) return -1;
-    return fields[0].int_value;
+    if (n > 0) unread_.append(buffer, static_cast<size_t>(n));
+    while (unread_.size() >= 11) {
+      uint32_t body = 0;
+      for (int i = 0; i < 4; ++i)
+        body |= static_cast<uint32_t>(static_cast<uint8_t>(unread_[i])) << (8 * i);
+      if (unread_.size() < 4 + body) return -1;
+      std::string frame = unread_.substr(0, 4 + body);
+      unread_.erase(0, 4 + body);
+      if (frame[8] != 2) continue;  // a request of the host's
+      std::vector<WireValue> fields;
+      if (!DecodeValues(frame.data() + 11, frame.size() - 11, &fields) || fields.empty()) return -1;
+      return fields[0].int_value;
+    }
+    return -1;
   }
+  std::shared_ptr<BridgeConnection> connection() const { return connection_; }
   bool closed() const { return connection_->closed(); }
 
  private:
   std::shared_ptr<BridgeConnection> connection_;
   int fd_;
+  std::string unread_;
 };
 
 TEST(BridgeConnectionTest, ClosesOnHostileInputAndHostGoesOn) {
@@ -194,6 +220,35 @@ TEST(BridgeConnectionTest, UnknownIdsAreAnsweredOrDroppedWithoutClosing) {
                  EncodeValues({WireValue::Int(0), WireValue::Int(1)}));
   peer.SendFrame(3, 1, static_cast<uint16_t>(MessageType::kContextReleased),
                  EncodeValues({WireValue::Int(99)}));
+  EXPECT_FALSE(peer.closed());
+}
+
+TEST(BridgeConnectionTest, ObjectsThePageReleasedAreGone) {
+  // The page never answers the host's installation calls; they time out.
+  RawPeer peer;
+  peer.connection()->set_call_timeout_ms(1);
+  peer.connection()->set_context_created_hook([](CefRefPtr<CefV8Context> context) {
+    auto object = CefV8Value::CreateObject(std::make_shared<ConstantAccessor>());
+    object->SetValue("value", V8_ACCESS_CONTROL_DEFAULT, V8_PROPERTY_ATTRIBUTE_READONLY);
+    context->GetGlobal()->SetValue("probe", object, V8_PROPERTY_ATTRIBUTE_READONLY);
+  });
+  peer.Hello(BridgeHost::GetInstance()->token());
+  const uint16_t kGet = static_cast<uint16_t>(MessageType::kGet);
+  const std::string get =
+      EncodeValues({WireValue::Int(1), WireValue::Int(1), WireValue::String("value")});
+  peer.SendFrame(2, 1, static_cast<uint16_t>(MessageType::kContextCreated),
+                 EncodeValues({WireValue::Int(1), WireValue::Int(7), WireValue::Bool(true),
+                               WireValue::String("http://x/")}));
+  peer.SendFrame(3, 1, kGet, get);
+  peer.SendFrame(4, 1, static_cast<uint16_t>(MessageType::kReleaseObject),
+                 EncodeValues({WireValue::Int(1), WireValue::Int(1)}));
+  peer.SendFrame(5, 1, kGet, get);
+  std::vector<int> statuses;
+  for (int status; (status = peer.ReadReplyStatus()) != -1;) statuses.push_back(status);
+  EXPECT_EQ(statuses, (std::vector<int>{static_cast<int>(ReplyStatus::kOk),  // hello
+                                        static_cast<int>(ReplyStatus::kOk),  // context
+                                        static_cast<int>(ReplyStatus::kOk),  // first read
+                                        static_cast<int>(ReplyStatus::kGone)}));
   EXPECT_FALSE(peer.closed());
 }
 
