@@ -17,6 +17,8 @@ namespace {
 
 // Arrays longer than this are cut when they cross to the host.
 constexpr uint32_t kMaxArrayItems = 1u << 20;
+// At most this many values cross in one message; the rest become undefined.
+constexpr int kMaxValuesPerMessage = 1 << 16;
 
 // What a native function of the bridge holds: where to find its context.
 struct NativeHandle {
@@ -113,6 +115,7 @@ JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::vector<WireValue> arguments;
   arguments.reserve(args->len - 2);
+  self->value_budget_ = kMaxValuesPerMessage;
   for (guint i = 2; i < args->len; ++i) {
     arguments.push_back(self->ToWire(JSC_VALUE(args->pdata[i]), 0));
   }
@@ -145,7 +148,7 @@ JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
   std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
   CallResult result = self->channel_->Call(
       MessageType::kSet, {IdValue(self->id_), IdValue(object_id), WireValue::String(name),
-                          self->ToWire(JSC_VALUE(args->pdata[2]), 0)});
+                          self->StartToWire(JSC_VALUE(args->pdata[2]))});
   JSCValue* ignored = self->TakeResult(result);
   g_object_unref(ignored);
   return jsc_value_new_undefined(self->context_);
@@ -183,7 +186,7 @@ void PageContext::CallFunction(const std::vector<WireValue>& fields,
   if (TakeException(&exception)) {
     SetReply(reply, ReplyStatus::kException, WireValue::String(exception));
   } else {
-    SetReply(reply, ReplyStatus::kOk, result ? ToWire(result, 0) : WireValue::Undefined());
+    SetReply(reply, ReplyStatus::kOk, result ? StartToWire(result) : WireValue::Undefined());
   }
   if (result) g_object_unref(result);
 }
@@ -201,7 +204,7 @@ void PageContext::GlobalGet(const std::vector<WireValue>& fields, std::vector<Wi
   if (TakeException(&exception)) {
     SetReply(reply, ReplyStatus::kException, WireValue::String(exception));
   } else {
-    SetReply(reply, ReplyStatus::kOk, value ? ToWire(value, 0) : WireValue::Undefined());
+    SetReply(reply, ReplyStatus::kOk, value ? StartToWire(value) : WireValue::Undefined());
   }
   if (value) g_object_unref(value);
 }
@@ -225,8 +228,17 @@ void PageContext::ReleaseFunction(uint32_t function_id) {
 
 // Value conversion ------------------------------------------------------------------
 
+WireValue PageContext::StartToWire(JSCValue* value) {
+  value_budget_ = kMaxValuesPerMessage;
+  return ToWire(value, 0);
+}
+
 WireValue PageContext::ToWire(JSCValue* value, int depth) {
-  if (depth > wire::kMaxValueDepth || jsc_value_is_undefined(value)) return WireValue::Undefined();
+  // Depth and count limits: an object graph that refers to itself many times
+  // would otherwise unfold without end.
+  if (depth > wire::kMaxValueDepth || --value_budget_ < 0 || jsc_value_is_undefined(value)) {
+    return WireValue::Undefined();
+  }
   if (jsc_value_is_null(value)) return WireValue::Null();
   if (jsc_value_is_boolean(value)) return WireValue::Bool(jsc_value_to_boolean(value));
   if (jsc_value_is_number(value)) return WireValue::Number(jsc_value_to_double(value));

@@ -54,6 +54,8 @@ class PageContext {
   // The live context a native callback belongs to, or nullptr.
   static PageContext* FromCallback(gpointer handle);
 
+  // Converts one value with a fresh budget of values (see ToWire).
+  wire::WireValue StartToWire(JSCValue* value);
   wire::WireValue ToWire(JSCValue* value, int depth);
   JSCValue* FromWire(const wire::WireValue& value, int depth);  // new reference
   JSCValue* HostObjectFromWire(const wire::WireValue& value, int depth);
@@ -66,6 +68,7 @@ class PageContext {
   JSCContext* context_;
   JSCValue* helpers_ = nullptr;
   JSCValue* global_ = nullptr;
+  int value_budget_ = 0;  // values the conversion under way may still produce
 };
 
 }  // namespace nimbral

@@ -190,7 +190,7 @@ bool WireReader::ReadProps(std::vector<WireProperty>* props, int depth, bool all
 bool WireReader::ReadValue(WireValue* value) { return ReadValueAt(value, 0); }
 
 bool WireReader::ReadValueAt(WireValue* value, int depth) {
-  if (depth > kMaxValueDepth) return Fail();
+  if (depth > kMaxDecodeDepth) return Fail();
   uint8_t tag;
   if (!ReadByte(&tag)) return false;
   *value = WireValue();

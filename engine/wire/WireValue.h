@@ -67,7 +67,10 @@ struct WireProperty {
 
 // Upper bounds that protect a receiver from hostile input.
 constexpr uint32_t kMaxFrameBytes = 16u * 1024u * 1024u;
+// Encoders cut values deeper than kMaxValueDepth; a payload may nest a value one
+// level down (the argument array), so decoders accept a little more.
 constexpr int kMaxValueDepth = 32;
+constexpr int kMaxDecodeDepth = kMaxValueDepth + 2;
 
 // Appends the encoding of `value` to `out`.
 void EncodeValue(const WireValue& value, std::string* out);

@@ -60,7 +60,7 @@ TEST(WireValueTest, NumbersThatAreInt32BecomeIntegers) {
 
 TEST(WireValueTest, RejectsMalformedInput) {
   std::string deep;
-  for (int i = 0; i < kMaxValueDepth + 2; ++i) deep += std::string("\x07\x01\x00\x00\x00", 5);
+  for (int i = 0; i < kMaxDecodeDepth + 2; ++i) deep += std::string("\x07\x01\x00\x00\x00", 5);
   deep += '\0';
   struct {
     const char* what;
