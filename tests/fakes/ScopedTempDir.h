@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,13 +11,17 @@
 
 namespace nimbral {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with its content on destruction.
+// A fresh folder under $TMPDIR (or /tmp), removed with its content on
+// destruction. The path has no symbolic links, so that it compares equal to
+// paths the code under test resolves itself.
 class ScopedTempDir {
  public:
   ScopedTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/nimbral-test-XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    if (!mkdtemp(pattern.data())) return;
+    char resolved[PATH_MAX];
+    path_ = realpath(pattern.c_str(), resolved) ? resolved : pattern;
   }
   ~ScopedTempDir() {
     std::error_code error;
@@ -44,15 +49,21 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// Sets an environment variable for the life of the object, then restores it.
+// Sets (or with a null value unsets) an environment variable for the life of
+// the object, then restores it.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  ScopedEnv(const char* name, const char* value) : name_(name) {
     const char* old = std::getenv(name);
     had_old_ = old != nullptr;
     if (had_old_) old_ = old;
-    setenv(name, value.c_str(), 1);
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
   }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv() {
     if (had_old_) {
       setenv(name_.c_str(), old_.c_str(), 1);

@@ -1,13 +1,9 @@
 #pragma once
 
-// Helpers for tests that change process-wide state (environment, command
-// line, working directory, log routing); each restores what it changed.
+// Helpers for tests that change process-wide state (command line, log
+// routing); each restores what it changed. The environment and temporary
+// folder helpers live in ScopedTempDir.h.
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <climits>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,38 +11,10 @@
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "tests/fakes/ScopedTempDir.h"
 
 namespace nimbral {
 namespace testing_support {
-
-// Sets (or with nullptr unsets) an environment variable for one scope.
-class ScopedEnvironmentVariable {
- public:
-  ScopedEnvironmentVariable(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    had_value_ = old != nullptr;
-    if (old) old_value_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironmentVariable() {
-    if (had_value_) {
-      setenv(name_.c_str(), old_value_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
- private:
-  std::string name_;
-  bool had_value_ = false;
-  std::string old_value_;
-};
 
 // Replaces the process command line with "test" followed by `switches`.
 class ScopedCommandLine {
@@ -86,33 +54,6 @@ class ScopedLogCapture {
 
  private:
   std::vector<std::string> lines_;
-};
-
-// A fresh directory under the system's temporary folder, removed with its
-// contents at the end of the scope.
-class ScopedTempDir {
- public:
-  ScopedTempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/nimbral-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) {
-      char resolved[PATH_MAX];
-      path_ = realpath(buffer.data(), resolved) ? resolved : buffer.data();
-    }
-  }
-  ~ScopedTempDir() {
-    std::error_code error;
-    if (!path_.empty()) std::filesystem::remove_all(path_, error);
-  }
-  ScopedTempDir(const ScopedTempDir&) = delete;
-  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // Writes `content` to `path`, creating the file.

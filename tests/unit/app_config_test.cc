@@ -15,9 +15,7 @@ namespace nimbral {
 namespace {
 
 using testing_support::ScopedCommandLine;
-using testing_support::ScopedEnvironmentVariable;
 using testing_support::ScopedLogCapture;
-using testing_support::ScopedTempDir;
 using testing_support::WriteTestFile;
 
 // A private executable folder and user data folder under a temporary root.
@@ -231,7 +229,7 @@ TEST_F(AppConfigTest, FileLongerThanOneReadBlockIsReadToTheEnd) {
 }
 
 TEST_F(AppConfigTest, MalformedFileKeepsEarlierValuesAndLogs) {
-  ScopedEnvironmentVariable keys(kTraceKeysVariable, "-xml-");
+  ScopedEnv keys(kTraceKeysVariable, "-xml-");
   ScopedCommandLine no_switches({});
   ScopedLogCapture log;
   AppConfig config(exe_dir_, app_data_dir_);
@@ -255,7 +253,7 @@ TEST_F(AppConfigTest, MissingFileChangesNothing) {
 }
 
 TEST_F(AppConfigTest, RelativePathIsTakenFromExecutableFolder) {
-  ScopedEnvironmentVariable keys(kTraceKeysVariable, "-app-");
+  ScopedEnv keys(kTraceKeysVariable, "-app-");
   ScopedCommandLine no_switches({});
   ASSERT_EQ(mkdir((exe_dir_ + "/sub").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(Path("cwd").c_str(), 0700), 0);
@@ -298,7 +296,7 @@ namespace nimbral {
 namespace {
 
 TEST(AppConfigDefaultsTest, UserDataFolderLiesUnderXdgDataHome) {
-  testing_support::ScopedEnvironmentVariable data_home("XDG_DATA_HOME", "/xdg/data");
+  ScopedEnv data_home("XDG_DATA_HOME", "/xdg/data");
   EXPECT_EQ(AppConfig::DefaultAppDataDir(), "/xdg/data/nimbral");
 }
 

@@ -11,7 +11,6 @@ namespace nimbral {
 namespace {
 
 using testing_support::ScopedCommandLine;
-using testing_support::ScopedEnvironmentVariable;
 using testing_support::ScopedLogCapture;
 
 const char kFlagsLine[] = "Log trace-flags intitialized: ";
@@ -34,7 +33,7 @@ TEST(TraceKeysTest, FlagsFromVariableAndLoggingSwitch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ScopedEnvironmentVariable variable(kTraceKeysVariable, c.variable);
+    ScopedEnv variable(kTraceKeysVariable, c.variable);
     ScopedCommandLine command_line(c.switches);
     ScopedLogCapture log;
     for (int bit = 0; bit < 32; ++bit) {
@@ -60,7 +59,7 @@ TEST(TraceKeysTest, FlagsFromVariableAndLoggingSwitch) {
 }
 
 TEST(TraceKeysTest, FlagsLineFor0x41IsExact) {
-  ScopedEnvironmentVariable variable(kTraceKeysVariable, "-app--xml-");
+  ScopedEnv variable(kTraceKeysVariable, "-app--xml-");
   ScopedCommandLine command_line({});
   ScopedLogCapture log;
   ASSERT_TRUE(IsTraceKeyEnabled(kTraceXml));
@@ -70,7 +69,7 @@ TEST(TraceKeysTest, FlagsLineFor0x41IsExact) {
 }
 
 TEST(TraceKeysTest, OnlyAppDomainLinesAppearWithAppDomainKey) {
-  ScopedEnvironmentVariable variable(kTraceKeysVariable, "-appdomain-");
+  ScopedEnv variable(kTraceKeysVariable, "-appdomain-");
   ScopedCommandLine command_line({});
   ScopedLogCapture log;
   NIMBRAL_TRACE(kTraceApp) << "app line";
@@ -80,7 +79,7 @@ TEST(TraceKeysTest, OnlyAppDomainLinesAppearWithAppDomainKey) {
 }
 
 TEST(TraceKeysTest, NothingIsEnabledAboveInfoLevel) {
-  ScopedEnvironmentVariable variable(kTraceKeysVariable, "-app-");
+  ScopedEnv variable(kTraceKeysVariable, "-app-");
   ScopedCommandLine command_line({});
   ScopedLogCapture log;
   SetMinLogLevel(kLogWarning);
@@ -91,7 +90,7 @@ TEST(TraceKeysTest, NothingIsEnabledAboveInfoLevel) {
 }
 
 TEST(LogRoutingTest, SystemLogReceivesFormattedInfoLines) {
-  ScopedEnvironmentVariable variable(kTraceKeysVariable, "-toaster-");
+  ScopedEnv variable(kTraceKeysVariable, "-toaster-");
   ScopedCommandLine command_line({"--logging"});
   ScopedLogCapture log(LogDestination::kSystemLog);
   // clang-format off
@@ -102,7 +101,7 @@ TEST(LogRoutingTest, SystemLogReceivesFormattedInfoLines) {
 }
 
 TEST(LogRoutingTest, WithoutLoggingSwitchOnlyErrorsGoToStandardError) {
-  ScopedEnvironmentVariable variable(kTraceKeysVariable, "-app-");
+  ScopedEnv variable(kTraceKeysVariable, "-app-");
   ScopedCommandLine command_line({});
   {
     ScopedLogCapture log(LogDestination::kNone);

@@ -13,7 +13,6 @@
 namespace nimbral {
 namespace {
 
-using testing_support::ScopedEnvironmentVariable;
 using testing_support::ScopedLogCapture;
 
 // Records the events it receives as readable strings.
@@ -133,7 +132,7 @@ TEST(XmlParserTest, ReadsDocumentsLongerThanOneBlock) {
 }
 
 TEST(XmlParserTest, ErrorsAreLoggedUnderXmlKeyExceptOwnAbort) {
-  ScopedEnvironmentVariable keys(kTraceKeysVariable, "-xml-");
+  ScopedEnv keys(kTraceKeysVariable, "-xml-");
   ScopedLogCapture log;
 
   std::istringstream malformed("<r>\n<a>\n<b attr=></b></a></r>");
