@@ -1,5 +1,6 @@
 #include "main/LoadErrorPage.h"
 
+#include "core/XmlEscape.h"
 #include "engine/Client.h"
 
 namespace nimbral {
@@ -25,36 +26,13 @@ bool IsNetworkUnavailable(int error_code) {
 
 }  // namespace
 
-std::string EscapeHtml(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string LoadErrorPageText(bool is_main_frame, int error_code, const std::string& failed_url) {
   if (!is_main_frame) return " ";
   if (error_code == kNetErrorCacheMiss) return kExpiredFormPage;
   if (IsNetworkUnavailable(error_code)) return kOfflineRedirectPage;
   // The URL comes from outside: escaped so that it shows as text.
   return "<html><head><title>Load Failed</title></head><body><h1>Load Failed</h1><h2>Load of URL " +
-         EscapeHtml(failed_url) + " failed with error code " + std::to_string(error_code) +
+         XmlEscape(failed_url) + " failed with error code " + std::to_string(error_code) +
          ".</h2></body></html>";
 }
 

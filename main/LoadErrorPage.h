@@ -9,7 +9,4 @@ namespace nimbral {
 // a blank page for sub-frames.
 std::string LoadErrorPageText(bool is_main_frame, int error_code, const std::string& failed_url);
 
-// `text` with "&", "<", ">" and the double quote replaced by entities.
-std::string EscapeHtml(const std::string& text);
-
 }  // namespace nimbral
