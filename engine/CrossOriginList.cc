@@ -1,20 +1,8 @@
 #include "engine/CrossOriginList.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "engine/Url.h"
 
 namespace nimbral {
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 std::string OriginOf(const std::string& url) {
   UrlParts parts;
@@ -27,8 +15,8 @@ std::string OriginOf(const std::string& url) {
 bool CrossOriginList::AddEntry(const std::string& source_origin, const std::string& target_protocol,
                                const std::string& target_domain, bool allow_target_subdomains) {
   if (source_origin.empty() || target_protocol.empty() || target_domain.empty()) return false;
-  entries_.push_back({Lower(source_origin), Lower(target_protocol), Lower(target_domain),
-                      allow_target_subdomains});
+  entries_.push_back({AsciiLower(source_origin), AsciiLower(target_protocol),
+                      AsciiLower(target_domain), allow_target_subdomains});
   return true;
 }
 

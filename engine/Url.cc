@@ -6,12 +6,6 @@
 namespace nimbral {
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 bool IsSchemeText(const std::string& scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
   return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
@@ -44,11 +38,17 @@ bool SplitHostPort(const std::string& authority, std::string* host, std::string*
 
 }  // namespace
 
+std::string AsciiLower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 bool ParseURL(const std::string& url, UrlParts* parts) {
   size_t separator = url.find("://");
   if (separator == std::string::npos) return false;
   UrlParts result;
-  result.scheme = Lower(url.substr(0, separator));
+  result.scheme = AsciiLower(url.substr(0, separator));
   if (!IsSchemeText(result.scheme)) return false;
   size_t authority_start = separator + 3;
   size_t authority_end = url.find_first_of("/?#", authority_start);
@@ -57,7 +57,7 @@ bool ParseURL(const std::string& url, UrlParts* parts) {
   size_t at = authority.rfind('@');
   if (at != std::string::npos) authority.erase(0, at + 1);
   if (!SplitHostPort(authority, &result.host, &result.port)) return false;
-  result.host = Lower(result.host);
+  result.host = AsciiLower(result.host);
   size_t path_end = url.find_first_of("?#", authority_end);
   result.path = url.substr(
       authority_end, path_end == std::string::npos ? std::string::npos : path_end - authority_end);

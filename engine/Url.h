@@ -15,4 +15,8 @@ struct UrlParts {
 // False for anything that is not an absolute URL with "://" and a host.
 bool ParseURL(const std::string& url, UrlParts* parts);
 
+// `text` with its letters in lower case, byte by byte (schemes and host names
+// compare without regard to case).
+std::string AsciiLower(std::string text);
+
 }  // namespace nimbral
