@@ -17,6 +17,7 @@
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
+#include "platform/DefaultSecretStore.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -28,6 +29,13 @@ nimbral::TalkbackLoader& Talkback() {
 
 // Process-exit handler: ends crash reporting when the library is bound.
 void UnbindTalkbackAtExit() { Talkback().Unbind(); }
+
+// Makes the user's keyring the store behind SecretStore::Default(). The store
+// lives as long as the process, so no script object can outlive it.
+void InstallSecretStore() {
+  static nimbral::SecretStore* const store = nimbral::CreateDefaultSecretStore().release();
+  nimbral::SecretStore::SetDefault(store);
+}
 
 nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
   nimbral::EngineSettings settings;
@@ -46,6 +54,7 @@ int main(int argc, char* argv[]) {
   std::atexit(UnbindTalkbackAtExit);
   std::unique_ptr<SystemLog> system_log = CreateSystemLog();
   BindCrashReporter(Talkback(), CrashReporterBaseDir(), *system_log);
+  InstallSecretStore();
 
   AppConfig* config = AppConfig::GetInstance();
   if (!config) return 0;

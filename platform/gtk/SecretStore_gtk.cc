@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/NimbralSwitches.h"
+#include "platform/DefaultSecretStore.h"
 
 namespace nimbral {
 namespace {
@@ -141,6 +142,10 @@ SecretStore::Status SecretStoreGtk::Remove(const std::string& service, const std
     }
   }
   return Status::kOk;
+}
+
+std::unique_ptr<SecretStore> CreateDefaultSecretStore() {
+  return std::make_unique<SecretStoreGtk>();
 }
 
 }  // namespace nimbral
