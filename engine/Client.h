@@ -7,10 +7,30 @@
 
 namespace nimbral {
 
+// The window features a page asked for when it opened a new window.
+struct PopupFeatures {
+  bool menubar_visible = true;
+  bool toolbar_visible = true;
+  bool statusbar_visible = true;
+  bool scrollbars_visible = true;
+  bool resizable = true;
+  int width = 0;  // 0: not given
+  int height = 0;
+};
+
 // Browser life span. Runs on the UI thread.
 class LifeSpanHandler {
  public:
   virtual ~LifeSpanHandler() = default;
+  // A page of `parent` opens a new window on `target_url` (empty for a blank
+  // window). Return true to refuse it. To let it open, fill `info->parent`
+  // with the hidden frame window that will host the popup browser and return
+  // false; the popup browser then reports to the parent's client. Refused
+  // when `info->parent` stays empty.
+  virtual bool OnBeforePopup(std::shared_ptr<Browser> parent, const std::string& target_url,
+                             const PopupFeatures& features, WindowInfo* info) {
+    return true;
+  }
   virtual void OnAfterCreated(std::shared_ptr<Browser> browser) {}
   virtual void OnBeforeClose(std::shared_ptr<Browser> browser) {}
 };

@@ -1,5 +1,6 @@
 #include "main/ClientHandler.h"
 
+#include "api/AppObject.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/WindowType.h"
@@ -21,9 +22,11 @@ std::shared_ptr<ClientHandler> ClientHandler::GetInstance() {
 
 void ClientHandler::ReleaseInstance() { Instance().reset(); }
 
-ClientHandler::ClientHandler(Engine& engine)
+ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
     : engine_(engine),
-      life_span_(windows_, main_browser_, [this]() { engine_.QuitMessageLoop(); }),
+      gate_(*AppObjectImpl::GetInstance()),
+      popups_(engine, windows_, gate_, external),
+      life_span_(windows_, main_browser_, popups_, [this]() { engine_.QuitMessageLoop(); }),
       load_(windows_),
       display_(windows_) {}
 

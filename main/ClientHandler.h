@@ -10,6 +10,9 @@
 #include "main/ClientLoad.h"
 #include "main/FrameWindowRegistry.h"
 #include "main/MainBrowserRecord.h"
+#include "main/NavigationGate.h"
+#include "main/PopupPolicy.h"
+#include "platform/ExternalBrowser.h"
 
 namespace nimbral {
 
@@ -23,7 +26,8 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   static std::shared_ptr<ClientHandler> GetInstance();
   static void ReleaseInstance();
 
-  explicit ClientHandler(Engine& engine);
+  // Pages outside the allow list open in `external`.
+  explicit ClientHandler(Engine& engine, ExternalBrowser& external = ExternalBrowser::Default());
   ClientHandler(const ClientHandler&) = delete;
   ClientHandler& operator=(const ClientHandler&) = delete;
 
@@ -31,6 +35,14 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   // main window (type 1) stays hidden until its page has loaded.
   bool CreateBrowserWindow(const std::string& url, int type);
 
+  // Whether the web application may show `url` inside the host (the app
+  // object's allow list; the first URL asked about teaches an empty list).
+  bool IsNavigationAllowed(const std::string& url, bool prefix_mode) {
+    return gate_.IsNavigationAllowed(url, prefix_mode);
+  }
+
+  // The frame window with native handle `handle`, or nullptr.
+  BrowserFrameWindow* FindWindow(WindowHandle handle) const { return windows_.Find(handle); }
   // The frame window of the main browser, or nullptr.
   BrowserFrameWindow* main_window() const;
   std::shared_ptr<Browser> main_browser() const { return main_browser_.browser(); }
@@ -45,6 +57,8 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   Engine& engine_;
   FrameWindowRegistry windows_;
   MainBrowserRecord main_browser_;
+  NavigationGate gate_;
+  PopupPolicy popups_;
   ClientLifeSpan life_span_;
   ClientLoad load_;
   ClientDisplay display_;

@@ -6,8 +6,16 @@
 namespace nimbral {
 
 ClientLifeSpan::ClientLifeSpan(FrameWindowRegistry& windows, MainBrowserRecord& main_browser,
-                               std::function<void()> on_main_closed)
-    : windows_(windows), main_browser_(main_browser), on_main_closed_(std::move(on_main_closed)) {}
+                               PopupPolicy& popups, std::function<void()> on_main_closed)
+    : windows_(windows),
+      main_browser_(main_browser),
+      popups_(popups),
+      on_main_closed_(std::move(on_main_closed)) {}
+
+bool ClientLifeSpan::OnBeforePopup(std::shared_ptr<Browser> parent, const std::string& target_url,
+                                   const PopupFeatures& features, WindowInfo* info) {
+  return popups_.OnBeforePopup(target_url, features, info);
+}
 
 void ClientLifeSpan::OnAfterCreated(std::shared_ptr<Browser> browser) {
   NIMBRAL_REQUIRE_UI_THREAD();

@@ -18,6 +18,7 @@
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
 #include "platform/DefaultSecretStore.h"
+#include "platform/ExternalBrowser.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -75,6 +76,8 @@ int main(int argc, char* argv[]) {
   engine.Initialize(settings);
 
   RegisterAppScheme(engine);
+  // Lives as long as the process: the file thread may still be using it at exit.
+  ExternalBrowser::SetDefault(CreateExternalBrowser().release());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.

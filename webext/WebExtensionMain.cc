@@ -48,12 +48,27 @@ void ReleaseFrame(uint64_t frame_id) {
   g_frame_contexts.erase(it);
 }
 
+// Whether the frame's known context is `context` itself.
+bool KeepsGlobalObject(uint64_t frame_id, JSCContext* context) {
+  auto it = g_frame_contexts.find(frame_id);
+  if (it == g_frame_contexts.end()) return false;
+  nimbral::PageContext* known = g_bridge->FindContext(it->second);
+  return known && known->context() == context;
+}
+
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer data) {
   uint64_t page_id = webkit_web_page_get_id(page);
   uint64_t frame_id = webkit_frame_get_id(frame);
-  ReleaseFrame(frame_id);  // the frame's previous document is gone
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (KeepsGlobalObject(frame_id, context)) {
+    // A window's first document after its initial blank one keeps the blank
+    // document's global object, and with it the objects already installed
+    // there; they stay bound to the context they were made for.
+    g_object_unref(context);
+    return;
+  }
+  ReleaseFrame(frame_id);  // the frame's previous document is gone
   const char* uri = webkit_frame_get_uri(frame);
   uint32_t id =
       g_bridge->AddContext(context, page_id, webkit_frame_is_main_frame(frame), uri ? uri : "");

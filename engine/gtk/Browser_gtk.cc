@@ -43,6 +43,7 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "load-failed", G_CALLBACK(&BrowserGtk::OnLoadFailed), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(&BrowserGtk::OnTitleNotify), this);
   g_signal_connect(view_, "close", G_CALLBACK(&BrowserGtk::OnCloseRequest), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&BrowserGtk::OnCreate), this);
   if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
     life_span->OnAfterCreated(shared_from_this());
   }
@@ -109,6 +110,17 @@ void BrowserGtk::OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self) {
 void BrowserGtk::OnCloseRequest(WebKitWebView* view, gpointer self) {
   NIMBRAL_REQUIRE_UI_THREAD();
   static_cast<BrowserGtk*>(self)->CloseBrowser();
+}
+
+GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* action,
+                                gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  auto* browser = static_cast<BrowserGtk*>(self);
+  if (!browser->popup_view_factory_) return nullptr;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  WebKitWebView* popup = browser->popup_view_factory_(*browser, uri ? uri : "");
+  return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
 void BrowserGtk::LoadCommitted() {

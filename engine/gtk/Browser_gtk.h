@@ -44,6 +44,14 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   void CloseBrowser() override;
 
   WebKitWebView* view() const { return view_; }
+  std::shared_ptr<Client> client() const { return client_; }
+  // Makes the web view for a window this browser's page opens (nullptr
+  // refuses it). Set before Start.
+  using PopupViewFactory =
+      std::function<WebKitWebView*(BrowserGtk& parent, const std::string& url)>;
+  void set_popup_view_factory(PopupViewFactory factory) {
+    popup_view_factory_ = std::move(factory);
+  }
   // Connects the signals and reports OnAfterCreated.
   void Start(const std::string& url);
   // The host window is going away: report OnBeforeClose and drop the view.
@@ -55,6 +63,7 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
                                GError* error, gpointer self);
   static void OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self);
   static void OnCloseRequest(WebKitWebView* view, gpointer self);
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
 
   void LoadCommitted();
   void LoadFinished();
@@ -69,6 +78,7 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   const CrossOriginList* cross_origin_;
   std::function<void(BrowserGtk*)> on_closed_;
   std::shared_ptr<MainFrameGtk> main_frame_;
+  PopupViewFactory popup_view_factory_;
   bool skip_next_finish_ = false;  // the failed load was replaced by an error page
   bool closed_ = false;
 };

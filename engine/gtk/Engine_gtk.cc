@@ -7,6 +7,7 @@
 #include "core/NimbralSwitches.h"
 #include "engine/gtk/Browser_gtk.h"
 #include "engine/gtk/HostWindow_gtk.h"
+#include "engine/gtk/PopupView_gtk.h"
 #include "engine/gtk/SchemeRouter_gtk.h"
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
@@ -98,17 +99,54 @@ bool EngineGtk::CreateBrowser(const WindowInfo& info, std::shared_ptr<Client> cl
   // A document restored from the back-forward cache would keep script objects
   // whose bridge context has ended; every document loads afresh instead.
   webkit_settings_set_enable_page_cache(view_settings, FALSE);
+  // The web application opens its own windows from script, not only on a
+  // click; whether they open is the client's popup decision.
+  webkit_settings_set_javascript_can_open_windows_automatically(view_settings, TRUE);
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_->context(), "settings",
                               view_settings, nullptr));
   g_object_unref(view_settings);
-  auto browser = std::make_shared<BrowserGtk>(
-      next_browser_id_++, WEBKIT_WEB_VIEW(view), info, std::move(client), &cross_origin_,
-      [this](BrowserGtk* closed) { ForgetBrowser(closed); });
-  browsers_[browser.get()] = browser;
-  window->Attach(view);
-  browser->Start(url);
+  StartBrowser(WEBKIT_WEB_VIEW(view), window, info, std::move(client), url);
   return true;
+}
+
+void EngineGtk::StartBrowser(WebKitWebView* view, HostWindowGtk* window, const WindowInfo& info,
+                             std::shared_ptr<Client> client, const std::string& url) {
+  auto browser = std::make_shared<BrowserGtk>(
+      next_browser_id_++, view, info, std::move(client), &cross_origin_,
+      [this](BrowserGtk* closed) { ForgetBrowser(closed); });
+  browser->set_popup_view_factory([this](BrowserGtk& parent, const std::string& target_url) {
+    return CreatePopupView(parent, target_url);
+  });
+  browsers_[browser.get()] = browser;
+  window->Attach(GTK_WIDGET(view));
+  browser->Start(url);
+}
+
+WebKitWebView* EngineGtk::CreatePopupView(BrowserGtk& parent, const std::string& url) {
+  if (!running()) return nullptr;
+  std::weak_ptr<BrowserGtk> weak_parent = parent.shared_from_this();
+  return PopupViewGtk::Create(
+      parent.view(), [this, weak_parent, url](WebKitWebView* view, const PopupFeatures& features) {
+        DecidePopup(weak_parent, url, view, features);
+      });
+}
+
+void EngineGtk::DecidePopup(const std::weak_ptr<BrowserGtk>& weak_parent, const std::string& url,
+                            WebKitWebView* view, const PopupFeatures& features) {
+  std::shared_ptr<BrowserGtk> parent = weak_parent.lock();
+  LifeSpanHandler* life_span = parent ? parent->client()->GetLifeSpanHandler() : nullptr;
+  WindowInfo info;
+  bool refused = !running() || !life_span || life_span->OnBeforePopup(parent, url, features, &info);
+  HostWindowGtk* window = refused ? nullptr : HostWindowGtk::FromHandle(info.parent);
+  if (!window) {
+    NIMBRAL_TRACE(kTraceApp) << "EngineGtk::DecidePopup refused " << url;
+    gtk_widget_destroy(GTK_WIDGET(view));
+    return;
+  }
+  info.is_popup = true;
+  // The page that opened the window navigates it; the browser loads nothing itself.
+  StartBrowser(view, window, info, parent->client(), std::string());
 }
 
 void EngineGtk::OnHostWindowDestroyed(WindowHandle handle) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 namespace nimbral {
 
 class BrowserGtk;
+class HostWindowGtk;
 class SchemeRouterGtk;
 class UiTaskRunnerGtk;
 class WebContextGtk;
@@ -43,6 +46,12 @@ class EngineGtk : public Engine {
   bool running() const { return context_ != nullptr; }
   void OnHostWindowDestroyed(WindowHandle handle);
   void ForgetBrowser(BrowserGtk* browser);
+  // Registers a browser for `view` inside `window` and starts it.
+  void StartBrowser(WebKitWebView* view, HostWindowGtk* window, const WindowInfo& info,
+                    std::shared_ptr<Client> client, const std::string& url);
+  WebKitWebView* CreatePopupView(BrowserGtk& parent, const std::string& url);
+  void DecidePopup(const std::weak_ptr<BrowserGtk>& parent, const std::string& url,
+                   WebKitWebView* view, const PopupFeatures& features);
 
   std::unique_ptr<UiTaskRunnerGtk> ui_runner_;
   WorkerThread file_thread_;

@@ -80,6 +80,7 @@ bool FakeEngine::CreateBrowser(const WindowInfo& info, std::shared_ptr<Client> c
   auto browser = std::make_shared<FakeBrowser>(static_cast<int>(browsers.size() + 1), info.parent);
   browser->client = client;
   browser->frame->url = url;
+  browser->popup = info.is_popup;
   for (auto& window : windows) {
     if (window->GetHandle() != info.parent) continue;
     browser->host = window.get();
@@ -92,6 +93,20 @@ bool FakeEngine::CreateBrowser(const WindowInfo& info, std::shared_ptr<Client> c
   browsers.push_back(browser);
   if (auto* life_span = client->GetLifeSpanHandler()) life_span->OnAfterCreated(browser);
   return true;
+}
+
+std::shared_ptr<FakeBrowser> FakeEngine::OpenPopup(FakeBrowser& parent, const std::string& url,
+                                                   const PopupFeatures& features) {
+  LifeSpanHandler* life_span = parent.client->GetLifeSpanHandler();
+  WindowInfo info;
+  if (!life_span ||
+      life_span->OnBeforePopup(browsers[parent.GetIdentifier() - 1], url, features, &info) ||
+      info.parent == kNullWindowHandle) {
+    return nullptr;
+  }
+  info.is_popup = true;
+  if (!CreateBrowser(info, parent.client, std::string(), BrowserSettings())) return nullptr;
+  return browsers.back();
 }
 
 void FakeEngine::CommitLoad(FakeBrowser& browser, const std::string& url) {

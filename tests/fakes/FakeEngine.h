@@ -63,7 +63,7 @@ class FakeBrowser : public Browser {
   FakeBrowser(int id, WindowHandle parent) : id_(id), parent_(parent) {}
   int GetIdentifier() const override { return id_; }
   WindowHandle GetWindowHandle() const override { return parent_; }
-  bool IsPopup() const override { return false; }
+  bool IsPopup() const override { return popup; }
   std::shared_ptr<Frame> GetMainFrame() override { return frame; }
   std::string GetTitle() const override { return title; }
   void Reload() override {}
@@ -74,6 +74,7 @@ class FakeBrowser : public Browser {
   std::string title;
   std::shared_ptr<Client> client;
   FakeHostWindow* host = nullptr;
+  bool popup = false;
 
  private:
   int id_;
@@ -105,6 +106,11 @@ class FakeEngine : public Engine {
   void CommitLoad(FakeBrowser& browser, const std::string& url);
   void FinishLoad(FakeBrowser& browser, int status);
   void ChangeTitle(FakeBrowser& browser, const std::string& title);
+  // The page of `parent` opens a window: asks the client and, when it lets
+  // the window open, creates the popup browser in the window it prepared.
+  // nullptr when refused.
+  std::shared_ptr<FakeBrowser> OpenPopup(FakeBrowser& parent, const std::string& url,
+                                         const PopupFeatures& features);
 
   EngineSettings settings;
   std::map<std::string, SchemeOptions> schemes;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "api/AppObject.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/WindowType.h"
 #include "tests/fakes/FakeEngine.h"
+#include "tests/fakes/FakeExternalBrowser.h"
 
 namespace nimbral {
 namespace {
@@ -56,6 +58,121 @@ TEST_F(ClientHandlerTest, ClosingTheMainWindowForgetsItAndEndsTheLoop) {
   EXPECT_TRUE(engine_.quit_requested);
   EXPECT_EQ(handler_->main_browser(), nullptr);
   EXPECT_EQ(handler_->main_window(), nullptr);
+}
+
+// Runs file-thread tasks at once, on the calling thread.
+class InlineFileThread : public TaskRunner {
+ public:
+  InlineFileThread() { SetTaskRunner(ThreadId::kFile, this); }
+  ~InlineFileThread() override { SetTaskRunner(ThreadId::kFile, nullptr); }
+  bool PostTask(Task task) override {
+    task();
+    return true;
+  }
+  bool PostDelayedTask(Task task, int64_t) override { return PostTask(std::move(task)); }
+  bool RunsTasksOnCurrentThread() const override { return true; }
+};
+
+class PopupTest : public ::testing::Test {
+ protected:
+  PopupTest() {
+    AppObjectImpl::GetInstance()->ResetForTesting();
+    handler_->CreateBrowserWindow("http://chat.example/app/", kMainWindowType);
+    main_ = engine_.browsers[0];
+    // The main page's address teaches the allow list its site.
+    EXPECT_TRUE(handler_->IsNavigationAllowed("http://chat.example/app/", false));
+  }
+  ~PopupTest() override { AppObjectImpl::GetInstance()->ResetForTesting(); }
+
+  static PopupFeatures Features(bool menubar_visible) {
+    PopupFeatures features;
+    features.menubar_visible = menubar_visible;
+    return features;
+  }
+
+  FakeUiTaskRunner ui_;
+  InlineFileThread file_;
+  FakeEngine engine_;
+  FakeExternalBrowser external_;
+  std::shared_ptr<ClientHandler> handler_ = std::make_shared<ClientHandler>(engine_, external_);
+  std::shared_ptr<FakeBrowser> main_;
+};
+
+TEST_F(PopupTest, OnlyAFullWindowOnAnOutsideSiteOpensInTheDefaultBrowser) {
+  struct Case {
+    const char* url;
+    bool menubar_visible;
+    bool external;
+  } cases[] = {
+      {"https://elsewhere.example/page", true, true},
+      {"https://elsewhere.example/page", false, false},  // a popup, even off-site
+      {"http://chat.example/app/help.html", true, false},
+      {"http://CHAT.example/app/sub/page", true, false},
+      {"about:blank", true, false},
+      {"", true, false},  // a blank window the page fills itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + std::string(c.menubar_visible ? " with menu bar" : ""));
+    external_.opened.clear();
+    size_t windows_before = engine_.windows.size();
+    std::shared_ptr<FakeBrowser> popup =
+        engine_.OpenPopup(*main_, c.url, Features(c.menubar_visible));
+    if (c.external) {
+      EXPECT_EQ(popup, nullptr);
+      EXPECT_EQ(external_.opened, std::vector<std::string>{c.url});
+      EXPECT_EQ(engine_.windows.size(), windows_before);
+    } else {
+      ASSERT_NE(popup, nullptr);
+      EXPECT_TRUE(external_.opened.empty());
+      EXPECT_TRUE(popup->IsPopup());
+      ASSERT_EQ(engine_.windows.size(), windows_before + 1);
+      EXPECT_EQ(popup->GetWindowHandle(), engine_.windows.back()->GetHandle());
+      BrowserFrameWindow* window = handler_->FindWindow(popup->GetWindowHandle());
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(window->browser_window_type(), kPopupWindowType);
+      EXPECT_EQ(window->browser(), popup);
+      EXPECT_FALSE(window->IsVisible());
+    }
+  }
+}
+
+TEST_F(PopupTest, PopupWindowStaysHiddenUntilItsPageHasLoaded) {
+  std::shared_ptr<FakeBrowser> popup =
+      engine_.OpenPopup(*main_, "https://elsewhere.example/page", Features(false));
+  ASSERT_NE(popup, nullptr);
+  FakeHostWindow& window = *engine_.windows.back();
+  // The page that opened the window fills it; the popup loads nothing itself.
+  EXPECT_EQ(popup->frame->url, "");
+
+  engine_.CommitLoad(*popup, "about:blank");
+  engine_.FinishLoad(*popup, 0);
+  EXPECT_FALSE(window.IsVisible());
+
+  engine_.CommitLoad(*popup, "https://elsewhere.example/page");
+  EXPECT_FALSE(window.IsVisible());
+  engine_.FinishLoad(*popup, 200);
+  EXPECT_TRUE(window.IsVisible());
+  // The main browser stays the first one, and closing the popup does not end the loop.
+  EXPECT_EQ(handler_->main_browser(), main_);
+  window.Close();
+  EXPECT_FALSE(engine_.quit_requested);
+}
+
+TEST_F(PopupTest, InternalAndBlankWindowPagesAreAllowed) {
+  AppObjectImpl::GetInstance()->set_blank_window_url(std::string("https://blank.example/w"));
+  EXPECT_TRUE(handler_->IsNavigationAllowed("app://nonet/content.html", false));
+  EXPECT_TRUE(handler_->IsNavigationAllowed("https://blank.example/w", false));
+  EXPECT_FALSE(handler_->IsNavigationAllowed("https://blank.example/other", false));
+}
+
+TEST(NavigationGateTest, AnEmptyAllowListLearnsTheFirstUrl) {
+  AppObjectImpl& app = *AppObjectImpl::GetInstance();
+  app.ResetForTesting();
+  NavigationGate gate(app);
+  EXPECT_TRUE(gate.IsNavigationAllowed("https://one.example/app/index.html", false));
+  EXPECT_TRUE(gate.IsNavigationAllowed("https://one.example/app/other.html", false));
+  EXPECT_FALSE(gate.IsNavigationAllowed("https://two.example/app/index.html", false));
+  app.ResetForTesting();
 }
 
 TEST(NimbralApplicationDelegateTest, CreateAppOpensHiddenMainWindowAndAllowsOfflinePage) {

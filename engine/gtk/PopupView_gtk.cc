@@ -1,0 +1,53 @@
+#include "engine/gtk/PopupView_gtk.h"
+
+#include <utility>
+
+#include "engine/Tasks.h"
+
+namespace nimbral {
+namespace {
+
+struct PendingPopup {
+  PopupViewGtk::Decide decide;
+  gulong handler = 0;
+};
+
+void DeletePending(gpointer data, GClosure*) { delete static_cast<PendingPopup*>(data); }
+
+void OnReadyToShow(WebKitWebView* view, gpointer data) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  auto* pending = static_cast<PendingPopup*>(data);
+  PopupViewGtk::Decide decide = std::move(pending->decide);
+  // Frees `pending`; it is not touched again.
+  g_signal_handler_disconnect(view, pending->handler);
+  decide(view, PopupViewGtk::ReadFeatures(view));
+  g_object_unref(view);  // the reference taken at creation
+}
+
+}  // namespace
+
+WebKitWebView* PopupViewGtk::Create(WebKitWebView* parent, Decide decide) {
+  WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(parent));
+  g_object_ref_sink(view);
+  auto* pending = new PendingPopup{std::move(decide)};
+  pending->handler = g_signal_connect_data(view, "ready-to-show", G_CALLBACK(&OnReadyToShow),
+                                           pending, &DeletePending, GConnectFlags(0));
+  return view;
+}
+
+PopupFeatures PopupViewGtk::ReadFeatures(WebKitWebView* view) {
+  WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+  PopupFeatures features;
+  features.menubar_visible = webkit_window_properties_get_menubar_visible(properties);
+  features.toolbar_visible = webkit_window_properties_get_toolbar_visible(properties);
+  features.statusbar_visible = webkit_window_properties_get_statusbar_visible(properties);
+  features.scrollbars_visible = webkit_window_properties_get_scrollbars_visible(properties);
+  features.resizable = webkit_window_properties_get_resizable(properties);
+  GdkRectangle geometry = {0, 0, 0, 0};
+  webkit_window_properties_get_geometry(properties, &geometry);
+  features.width = geometry.width;
+  features.height = geometry.height;
+  return features;
+}
+
+}  // namespace nimbral

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Client.h"
+#include "engine/Engine.h"
+#include "main/FrameWindowRegistry.h"
+#include "main/NavigationGate.h"
+#include "platform/ExternalBrowser.h"
+
+namespace nimbral {
+
+// Decides about the windows pages open. A window that looks like a full
+// browser window (visible menu bar) on a site outside the allow list opens in
+// the user's default web browser instead; every other one becomes a hidden
+// popup frame window, shown once its page has loaded. UI thread.
+class PopupPolicy {
+ public:
+  PopupPolicy(Engine& engine, FrameWindowRegistry& windows, NavigationGate& gate,
+              ExternalBrowser& external);
+
+  // True refuses the window; false has `info->parent` set to the new frame window.
+  bool OnBeforePopup(const std::string& url, const PopupFeatures& features, WindowInfo* info);
+
+ private:
+  void OpenExternally(const std::string& url);
+
+  Engine& engine_;
+  FrameWindowRegistry& windows_;
+  NavigationGate& gate_;
+  ExternalBrowser& external_;
+};
+
+}  // namespace nimbral
