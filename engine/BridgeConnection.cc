@@ -14,10 +14,6 @@ using wire::WireValue;
 
 namespace {
 
-bool IsId(const WireValue& v) { return v.type == WireValue::Type::kInt; }
-uint32_t AsId(const WireValue& v) { return static_cast<uint32_t>(v.int_value); }
-WireValue IdValue(uint32_t id) { return WireValue::Int(static_cast<int32_t>(id)); }
-
 // Lets a page call a function that lives in another context: the call runs
 // there, in that function's own context.
 class ForwardingHandler : public CefV8Handler {
@@ -83,7 +79,8 @@ CallResult BridgeConnection::CallPage(MessageType type, std::vector<WireValue> f
 
 void BridgeConnection::ReleasePageFunction(uint32_t context_id, uint32_t function_id) {
   if (!IsContextValid(context_id)) return;
-  channel_.Post(MessageType::kReleaseFunction, {IdValue(context_id), IdValue(function_id)});
+  channel_.Post(MessageType::kReleaseFunction,
+                {WireValue::Id(context_id), WireValue::Id(function_id)});
 }
 
 bool BridgeConnection::IsContextValid(uint32_t context_id) const {
@@ -169,20 +166,20 @@ void BridgeConnection::OnHello(std::vector<WireValue>& fields, std::vector<WireV
     return;
   }
   authenticated_ = true;
-  Reply(reply, ReplyStatus::kOk, WireValue::Bool(true));
+  SetReply(reply, ReplyStatus::kOk, WireValue::Bool(true));
 }
 
 void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
                                         std::vector<WireValue>* reply) {
   // Page ids are whole numbers a double holds exactly (up to 2^53).
   double page_id = fields[1].number();
-  if (!IsId(fields[0]) || !fields[1].is_number() ||
+  if (!fields[0].is_id() || !fields[1].is_number() ||
       !(page_id >= 0 && page_id <= 9007199254740992.0) || !fields[2].is_bool() ||
       fields[3].type != WireValue::Type::kString) {
     channel_.Close("malformed context announcement");
     return;
   }
-  uint32_t id = AsId(fields[0]);
+  uint32_t id = fields[0].as_id();
   InvalidateContext(id);  // an id reused by the page replaces the old context
   ScriptFrame frame;
   frame.page_id = static_cast<uint64_t>(page_id);
@@ -194,25 +191,25 @@ void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
     ScopedV8Context scope(context);
     context_created_(context);
   }
-  Reply(reply, ReplyStatus::kOk, WireValue::Bool(true));
+  SetReply(reply, ReplyStatus::kOk, WireValue::Bool(true));
 }
 
 void BridgeConnection::OnContextReleased(std::vector<WireValue>& fields) {
-  if (!IsId(fields[0])) {
+  if (!fields[0].is_id()) {
     channel_.Close("malformed context release");
     return;
   }
-  InvalidateContext(AsId(fields[0]));
+  InvalidateContext(fields[0].as_id());
 }
 
 void BridgeConnection::OnReleaseObject(std::vector<WireValue>& fields) {
-  if (!IsId(fields[0]) || !IsId(fields[1])) {
+  if (!fields[0].is_id() || !fields[1].is_id()) {
     channel_.Close("malformed object release");
     return;
   }
-  ContextRecord* record = FindRecord(AsId(fields[0]));
+  ContextRecord* record = FindRecord(fields[0].as_id());
   if (!record) return;
-  auto it = record->exports.find(AsId(fields[1]));
+  auto it = record->exports.find(fields[1].as_id());
   if (it == record->exports.end()) return;
   CefRefPtr<CefV8Value> released =
       std::move(it->second);  // destroyed after the maps are consistent
@@ -221,15 +218,15 @@ void BridgeConnection::OnReleaseObject(std::vector<WireValue>& fields) {
 }
 
 void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (!IsId(fields[0]) || !IsId(fields[1]) || fields[2].type != WireValue::Type::kString ||
+  if (!fields[0].is_id() || !fields[1].is_id() || fields[2].type != WireValue::Type::kString ||
       fields[4].type != WireValue::Type::kArray) {
     channel_.Close("malformed call");
     return;
   }
-  uint32_t context_id = AsId(fields[0]);
-  CefRefPtr<CefV8Value> function = FindExport(context_id, AsId(fields[1]));
+  uint32_t context_id = fields[0].as_id();
+  CefRefPtr<CefV8Value> function = FindExport(context_id, fields[1].as_id());
   if (!function || !function->IsFunction() || function->remote()) {
-    return Reply(reply, ReplyStatus::kGone, WireValue::Undefined());
+    return SetReply(reply, ReplyStatus::kGone, WireValue::Undefined());
   }
   CefRefPtr<CefV8Value> receiver = FromWire(fields[3], context_id);
   CefV8ValueList arguments;
@@ -247,18 +244,30 @@ void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<Wir
   ReplyWithResult(reply, handled, result, exception, context_id);
 }
 
+bool BridgeConnection::FindAccessorProperty(const std::vector<WireValue>& fields,
+                                            const char* malformed, std::vector<WireValue>* reply,
+                                            AccessorTarget* target) {
+  if (!fields[0].is_id() || !fields[1].is_id() || fields[2].type != WireValue::Type::kString) {
+    channel_.Close(malformed);
+    return false;
+  }
+  target->context_id = fields[0].as_id();
+  target->object = FindExport(target->context_id, fields[1].as_id());
+  target->name = CefString(fields[2].text);
+  target->property = target->object ? target->object->FindProperty(target->name) : nullptr;
+  if (!target->property || !target->property->is_accessor || !target->object->GetAccessor()) {
+    SetReply(reply, ReplyStatus::kGone, WireValue::Undefined());
+    return false;
+  }
+  return true;
+}
+
 void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (!IsId(fields[0]) || !IsId(fields[1]) || fields[2].type != WireValue::Type::kString) {
-    channel_.Close("malformed property read");
-    return;
-  }
-  uint32_t context_id = AsId(fields[0]);
-  CefRefPtr<CefV8Value> object = FindExport(context_id, AsId(fields[1]));
-  CefString name(fields[2].text);
-  const CefV8Value::Property* property = object ? object->FindProperty(name) : nullptr;
-  if (!property || !property->is_accessor || !object->GetAccessor()) {
-    return Reply(reply, ReplyStatus::kGone, WireValue::Undefined());
-  }
+  AccessorTarget target;
+  if (!FindAccessorProperty(fields, "malformed property read", reply, &target)) return;
+  uint32_t context_id = target.context_id;
+  const CefRefPtr<CefV8Value>& object = target.object;
+  const CefString& name = target.name;
   CefRefPtr<CefV8Value> result;
   CefString exception;
   bool handled;
@@ -270,19 +279,13 @@ void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireVal
 }
 
 void BridgeConnection::OnSet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (!IsId(fields[0]) || !IsId(fields[1]) || fields[2].type != WireValue::Type::kString) {
-    channel_.Close("malformed property write");
-    return;
-  }
-  uint32_t context_id = AsId(fields[0]);
-  CefRefPtr<CefV8Value> object = FindExport(context_id, AsId(fields[1]));
-  CefString name(fields[2].text);
-  const CefV8Value::Property* property = object ? object->FindProperty(name) : nullptr;
-  if (!property || !property->is_accessor || !object->GetAccessor()) {
-    return Reply(reply, ReplyStatus::kGone, WireValue::Undefined());
-  }
-  if (property->attribute & V8_PROPERTY_ATTRIBUTE_READONLY) {
-    return Reply(reply, ReplyStatus::kOk, WireValue::Undefined());  // ignored, as script does
+  AccessorTarget target;
+  if (!FindAccessorProperty(fields, "malformed property write", reply, &target)) return;
+  uint32_t context_id = target.context_id;
+  const CefRefPtr<CefV8Value>& object = target.object;
+  const CefString& name = target.name;
+  if (target.property->attribute & V8_PROPERTY_ATTRIBUTE_READONLY) {
+    return SetReply(reply, ReplyStatus::kOk, WireValue::Undefined());  // ignored, as script does
   }
   CefRefPtr<CefV8Value> value = FromWire(fields[3], context_id);
   CefString exception;
@@ -294,20 +297,14 @@ void BridgeConnection::OnSet(std::vector<WireValue>& fields, std::vector<WireVal
   ReplyWithResult(reply, handled, nullptr, exception, context_id);
 }
 
-void BridgeConnection::Reply(std::vector<WireValue>* reply, ReplyStatus status, WireValue value) {
-  reply->clear();
-  reply->push_back(WireValue::Int(static_cast<int32_t>(status)));
-  reply->push_back(std::move(value));
-}
-
 void BridgeConnection::ReplyWithResult(std::vector<WireValue>* reply, bool handled,
                                        const CefRefPtr<CefV8Value>& result,
                                        const CefString& exception, uint32_t context_id) {
-  if (!handled) return Reply(reply, ReplyStatus::kNotHandled, WireValue::Undefined());
+  if (!handled) return SetReply(reply, ReplyStatus::kNotHandled, WireValue::Undefined());
   if (!exception.empty()) {
-    return Reply(reply, ReplyStatus::kException, WireValue::String(exception.ToString()));
+    return SetReply(reply, ReplyStatus::kException, WireValue::String(exception.ToString()));
   }
-  Reply(reply, ReplyStatus::kOk, ToWire(result, context_id));
+  SetReply(reply, ReplyStatus::kOk, ToWire(result, context_id));
 }
 
 // Value conversion -------------------------------------------------------------
@@ -500,16 +497,16 @@ BridgePageObject::~BridgePageObject() {
 bool BridgePageObject::Has(const CefString& key) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return false;
-  CallResult r = connection->CallPage(MessageType::kGlobalHas,
-                                      {IdValue(context_id_), WireValue::String(key.ToString())});
+  CallResult r = connection->CallPage(
+      MessageType::kGlobalHas, {WireValue::Id(context_id_), WireValue::String(key.ToString())});
   return r.ok() && r.value.bool_value();
 }
 
 CefRefPtr<CefV8Value> BridgePageObject::Get(const CefString& key) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return CefV8Value::CreateUndefined();
-  CallResult r = connection->CallPage(MessageType::kGlobalGet,
-                                      {IdValue(context_id_), WireValue::String(key.ToString())});
+  CallResult r = connection->CallPage(
+      MessageType::kGlobalGet, {WireValue::Id(context_id_), WireValue::String(key.ToString())});
   return r.ok() ? connection->FromWire(r.value, context_id_) : CefV8Value::CreateUndefined();
 }
 
@@ -518,7 +515,7 @@ bool BridgePageObject::Set(const CefString& key, CefRefPtr<CefV8Value> value, in
   if (!connection || kind_ != Kind::kGlobal) return false;
   CallResult r =
       connection->CallPage(MessageType::kGlobalSet,
-                           {IdValue(context_id_), WireValue::String(key.ToString()),
+                           {WireValue::Id(context_id_), WireValue::String(key.ToString()),
                             connection->ToWire(value, context_id_),
                             WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
   return r.ok() && r.value.bool_value();
@@ -534,10 +531,10 @@ bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& 
   std::vector<WireValue> args;
   args.reserve(arguments.size());
   for (const auto& argument : arguments) args.push_back(connection->ToWire(argument, context_id_));
-  CallResult r =
-      connection->CallPage(MessageType::kCallFunction, {IdValue(context_id_), IdValue(id_),
-                                                        connection->ToWire(object, context_id_),
-                                                        WireValue::Array(std::move(args))});
+  CallResult r = connection->CallPage(
+      MessageType::kCallFunction,
+      {WireValue::Id(context_id_), WireValue::Id(id_), connection->ToWire(object, context_id_),
+       WireValue::Array(std::move(args))});
   if (r.outcome != CallResult::Outcome::kReplied) return false;
   if (r.status == ReplyStatus::kOk) {
     retval = connection->FromWire(r.value, context_id_);

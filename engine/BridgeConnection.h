@@ -77,6 +77,17 @@ class BridgeConnection : public wire::Channel::Delegate,
   void OnContextReleased(std::vector<wire::WireValue>& fields);
   void OnReleaseObject(std::vector<wire::WireValue>& fields);
   void OnExecute(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  // The accessor property that a property read or write names.
+  struct AccessorTarget {
+    uint32_t context_id = 0;
+    CefRefPtr<CefV8Value> object;
+    CefString name;
+    const CefV8Value::Property* property = nullptr;
+  };
+  // Resolves the target of a read or write; false when the message was malformed
+  // (connection closed) or the property is gone (reply filled).
+  bool FindAccessorProperty(const std::vector<wire::WireValue>& fields, const char* malformed,
+                            std::vector<wire::WireValue>* reply, AccessorTarget* target);
   void OnGet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnSet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
 
@@ -91,8 +102,6 @@ class BridgeConnection : public wire::Channel::Delegate,
   CefRefPtr<CefV8Value> FromWireAt(const wire::WireValue& value, uint32_t context_id, int depth);
   void InvalidateContext(uint32_t context_id);
 
-  static void Reply(std::vector<wire::WireValue>* reply, wire::ReplyStatus status,
-                    wire::WireValue value);
   void ReplyWithResult(std::vector<wire::WireValue>* reply, bool handled,
                        const CefRefPtr<CefV8Value>& result, const CefString& exception,
                        uint32_t context_id);

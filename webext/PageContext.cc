@@ -30,14 +30,6 @@ void DeleteNativeHandle(gpointer handle) { delete static_cast<NativeHandle*>(han
 
 JSCValue* Undefined() { return jsc_value_new_undefined(jsc_context_get_current()); }
 
-WireValue IdValue(uint32_t id) { return WireValue::Int(static_cast<int32_t>(id)); }
-
-void SetReply(std::vector<WireValue>* reply, ReplyStatus status, WireValue value) {
-  reply->clear();
-  reply->push_back(WireValue::Int(static_cast<int32_t>(status)));
-  reply->push_back(std::move(value));
-}
-
 std::string TakeString(char* text) {
   std::string out = text ? text : "";
   g_free(text);
@@ -124,8 +116,9 @@ JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
   WireValue receiver = this_id ? WireValue::Reference(WireValue::Type::kHostObject, this_id)
                                : WireValue::Undefined();
   CallResult result = self->channel_->Call(
-      MessageType::kExecute, {IdValue(self->id_), IdValue(object_id), WireValue::String(""),
-                              std::move(receiver), WireValue::Array(std::move(arguments))});
+      MessageType::kExecute,
+      {WireValue::Id(self->id_), WireValue::Id(object_id), WireValue::String(""),
+       std::move(receiver), WireValue::Array(std::move(arguments))});
   return self->TakeResult(result);
 }
 
@@ -136,7 +129,8 @@ JSCValue* PageContext::OnGet(GPtrArray* args, gpointer data) {
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
   CallResult result = self->channel_->Call(
-      MessageType::kGet, {IdValue(self->id_), IdValue(object_id), WireValue::String(name)});
+      MessageType::kGet,
+      {WireValue::Id(self->id_), WireValue::Id(object_id), WireValue::String(name)});
   return self->TakeResult(result);
 }
 
@@ -147,8 +141,8 @@ JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
   CallResult result = self->channel_->Call(
-      MessageType::kSet, {IdValue(self->id_), IdValue(object_id), WireValue::String(name),
-                          self->StartToWire(JSC_VALUE(args->pdata[2]))});
+      MessageType::kSet, {WireValue::Id(self->id_), WireValue::Id(object_id),
+                          WireValue::String(name), self->StartToWire(JSC_VALUE(args->pdata[2]))});
   JSCValue* ignored = self->TakeResult(result);
   g_object_unref(ignored);
   return jsc_value_new_undefined(self->context_);
@@ -159,7 +153,8 @@ JSCValue* PageContext::OnRelease(GPtrArray* args, gpointer data) {
   if (!self) return Undefined();  // the context has ended
   if (args->len >= 1) {
     uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
-    self->channel_->Post(MessageType::kReleaseObject, {IdValue(self->id_), IdValue(object_id)});
+    self->channel_->Post(MessageType::kReleaseObject,
+                         {WireValue::Id(self->id_), WireValue::Id(object_id)});
   }
   return jsc_value_new_undefined(self->context_);
 }

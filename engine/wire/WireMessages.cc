@@ -1,6 +1,7 @@
 #include "engine/wire/WireMessages.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace nimbral {
 namespace wire {
@@ -20,6 +21,12 @@ static_assert(sizeof(kMessages) / sizeof(kMessages[0]) == static_cast<size_t>(Me
 const MessageInfo* FindMessageInfo(uint16_t type) {
   if (type >= static_cast<uint16_t>(MessageType::kCount)) return nullptr;
   return &kMessages[type];
+}
+
+void SetReply(std::vector<WireValue>* reply, ReplyStatus status, WireValue value) {
+  reply->clear();
+  reply->push_back(WireValue::Int(static_cast<int32_t>(status)));
+  reply->push_back(std::move(value));
 }
 
 }  // namespace wire

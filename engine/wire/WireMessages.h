@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "engine/wire/WireValue.h"
 
 namespace nimbral {
 namespace wire {
@@ -61,6 +64,9 @@ enum class ReplyStatus : int32_t {
   kNotHandled = 2,  // the member is not served by that object
   kGone = 3,        // the context, object or function no longer exists
 };
+
+// Fills `reply` with the two fields of a reply: status and value.
+void SetReply(std::vector<WireValue>* reply, ReplyStatus status, WireValue value);
 
 }  // namespace wire
 }  // namespace nimbral

@@ -46,11 +46,15 @@ struct WireValue {
   static WireValue String(std::string value);
   static WireValue Array(std::vector<WireValue> items);
   static WireValue Reference(Type type, uint32_t id);
+  // Connection-local ids (contexts, objects) travel as int32 fields.
+  static WireValue Id(uint32_t id) { return Int(static_cast<int32_t>(id)); }
 
   bool is_bool() const { return type == Type::kTrue || type == Type::kFalse; }
   bool bool_value() const { return type == Type::kTrue; }
   bool is_number() const { return type == Type::kInt || type == Type::kDouble; }
   double number() const { return type == Type::kInt ? int_value : double_value; }
+  bool is_id() const { return type == Type::kInt; }
+  uint32_t as_id() const { return static_cast<uint32_t>(int_value); }
 };
 
 // Flags of one object property.
