@@ -265,36 +265,30 @@ bool BridgeConnection::FindAccessorProperty(const std::vector<WireValue>& fields
 void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
   AccessorTarget target;
   if (!FindAccessorProperty(fields, "malformed property read", reply, &target)) return;
-  uint32_t context_id = target.context_id;
-  const CefRefPtr<CefV8Value>& object = target.object;
-  const CefString& name = target.name;
   CefRefPtr<CefV8Value> result;
   CefString exception;
   bool handled;
   {
-    ScopedV8Context scope(FindContext(context_id));
-    handled = object->GetAccessor()->Get(name, object, result, exception);
+    ScopedV8Context scope(FindContext(target.context_id));
+    handled = target.object->GetAccessor()->Get(target.name, target.object, result, exception);
   }
-  ReplyWithResult(reply, handled, result, exception, context_id);
+  ReplyWithResult(reply, handled, result, exception, target.context_id);
 }
 
 void BridgeConnection::OnSet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
   AccessorTarget target;
   if (!FindAccessorProperty(fields, "malformed property write", reply, &target)) return;
-  uint32_t context_id = target.context_id;
-  const CefRefPtr<CefV8Value>& object = target.object;
-  const CefString& name = target.name;
   if (target.property->attribute & V8_PROPERTY_ATTRIBUTE_READONLY) {
     return SetReply(reply, ReplyStatus::kOk, WireValue::Undefined());  // ignored, as script does
   }
-  CefRefPtr<CefV8Value> value = FromWire(fields[3], context_id);
+  CefRefPtr<CefV8Value> value = FromWire(fields[3], target.context_id);
   CefString exception;
   bool handled;
   {
-    ScopedV8Context scope(FindContext(context_id));
-    handled = object->GetAccessor()->Set(name, object, value, exception);
+    ScopedV8Context scope(FindContext(target.context_id));
+    handled = target.object->GetAccessor()->Set(target.name, target.object, value, exception);
   }
-  ReplyWithResult(reply, handled, nullptr, exception, context_id);
+  ReplyWithResult(reply, handled, nullptr, exception, target.context_id);
 }
 
 void BridgeConnection::ReplyWithResult(std::vector<WireValue>* reply, bool handled,
