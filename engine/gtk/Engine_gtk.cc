@@ -23,7 +23,9 @@ EngineGtk::~EngineGtk() { Shutdown(); }
 bool EngineGtk::Initialize(const EngineSettings& settings) {
   if (running()) return true;
   if (!gtk_init_check(nullptr, nullptr)) {
-    NIMBRAL_LOG(kLogError) << "EngineGtk::Initialize cannot open a display";
+    const char* display = g_getenv("DISPLAY");
+    NIMBRAL_LOG(kLogError) << "EngineGtk::Initialize cannot open a display (DISPLAY="
+                           << (display ? display : "unset") << ")";
     return false;
   }
   ui_runner_ = std::make_unique<UiTaskRunnerGtk>();

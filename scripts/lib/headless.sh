@@ -13,19 +13,77 @@ wait_for_output() {
   return 1
 }
 
+# Xvfb servers that are left to pick their own display probe the displays in
+# use and take away the socket files of running servers. Instead, each script
+# here picks a display no server has locked, starts Xvfb on it, and does that
+# while holding this lock so that two scripts never pick the same one.
+XVFB_LOCK_FILE=${XVFB_LOCK_FILE:-/tmp/nimbral-xvfb-$(id -u).lock}
+
+# The lock is held through an open descriptor; processes started meanwhile
+# must close it (see start_xvfb_locked), or they would hold the lock too.
+with_xvfb_lock() { # command...
+  local status=0
+  exec {XVFB_LOCK_FD}>>"$XVFB_LOCK_FILE"
+  flock "$XVFB_LOCK_FD"
+  "$@" || status=$?
+  exec {XVFB_LOCK_FD}>&-
+  return "$status"
+}
+
 # Starts a private Xvfb on a free display; sets XVFB_PID and exports DISPLAY.
+# -noreset: by default the server resets when its last client leaves, and a
+# client that connects during the reset (the host starting while a probe like
+# xwininfo has just disconnected) is refused.
+# Returns once the display answers.
 start_xvfb() {
-  local state_dir=$1 display_file
+  with_xvfb_lock start_xvfb_locked "$1"
+}
+
+# A display is in use when a server has locked it or answers on it (a socket
+# file without a server is left over from a killed one; Xvfb replaces it).
+display_in_use() {
+  [[ -e /tmp/.X$1-lock ]] && return 0
+  [[ -e /tmp/.X11-unix/X$1 ]] && xdpyinfo -display ":$1" >/dev/null 2>&1
+}
+
+start_xvfb_locked() {
+  local state_dir=$1 display_file number
   display_file="$state_dir/xvfb-display"
-  : >"$display_file"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$display_file" \
-    >"$state_dir/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  if ! wait_for_output "$display_file" "$XVFB_PID"; then
-    echo "Xvfb did not start (see $state_dir/xvfb.log)" >&2
-    return 1
+  for ((number = 10; number < 100; number++)); do
+    display_in_use "$number" && continue
+    : >"$display_file"
+    Xvfb ":$number" -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+      9>"$display_file" >>"$state_dir/xvfb.log" 2>&1 {XVFB_LOCK_FD}>&- &
+    XVFB_PID=$!
+    if wait_for_output "$display_file" "$XVFB_PID"; then
+      export DISPLAY=":$number"
+      xdpyinfo >/dev/null 2>&1 && return 0
+      echo "Xvfb on $DISPLAY does not answer" >>"$state_dir/xvfb.log"
+    fi
+    stop_pids "$XVFB_PID"
+    XVFB_PID=""
+  done
+  echo "Xvfb did not start (see $state_dir/xvfb.log)" >&2
+  return 1
+}
+
+# Stops the server start_xvfb started.
+stop_xvfb() {
+  [[ -n "${XVFB_PID:-}" ]] || return 0
+  with_xvfb_lock stop_pids "$XVFB_PID"
+  XVFB_PID=""
+}
+
+# Prints what is known about the private Xvfb, for a failure report.
+describe_xvfb() {
+  local state_dir=$1
+  if [[ -n "${XVFB_PID:-}" ]] && kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "Xvfb $DISPLAY is running (pid $XVFB_PID)"
+  else
+    echo "Xvfb ${DISPLAY:-} is not running"
   fi
-  export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
+  [[ -s "$state_dir/xvfb.log" ]] && tail -n 20 "$state_dir/xvfb.log"
+  return 0
 }
 
 # Serves a folder on 127.0.0.1 (at a free port, or at $3); sets SERVER_PID
@@ -59,6 +117,19 @@ wait_for_window() {
     sleep 0.2
   done
   return 1
+}
+
+# Removes a scratch folder. Web processes of a stopped host may still be
+# writing caches into it for a moment, so removal is tried a few times; it
+# never fails the caller.
+remove_scratch() {
+  local folder=$1 i
+  for ((i = 0; i < 10; i++)); do
+    rm -rf "$folder" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  echo "could not remove $folder" >&2
+  return 0
 }
 
 # Stops the given processes (and waits for them); ignores ones already gone.
