@@ -154,8 +154,45 @@ void BridgeConnection::OnRequest(wire::Channel* channel, MessageType type,
       return OnGet(fields, reply);
     case MessageType::kSet:
       return OnSet(fields, reply);
+    case MessageType::kRunDialog:
+      return OnRunDialog(fields, reply);
     default:
       channel_.Close("unexpected request");
+  }
+}
+
+void BridgeConnection::OnRunDialog(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+  if (!fields[0].is_id() || fields[1].type != WireValue::Type::kInt || fields[1].int_value < 0 ||
+      fields[1].int_value > 2 || fields[2].type != WireValue::Type::kString ||
+      fields[3].type != WireValue::Type::kString) {
+    channel_.Close("malformed dialog request");
+    return;
+  }
+  ContextRecord* record = FindRecord(fields[0].as_id());
+  if (!record) return;  // the context is gone: the reply says so
+  ScriptDialogRequest request;
+  request.kind = static_cast<ScriptDialogKind>(fields[1].int_value);
+  request.message = fields[2].text;
+  request.default_text = fields[3].text;
+  request.page_id = record->context->GetFrame().page_id;
+  request.frame_url = record->context->GetFrame().url;
+  // Only while the host waits for this page; otherwise the page's view shows
+  // its own dialogs.
+  ScriptDialogAnswer answer;
+  bool shown = false;
+  if (channel_.waiting_for_reply() && dialog_) {
+    wire::Channel::TimeoutPause pause(&channel_);
+    shown = dialog_(request, &answer);
+  }
+  if (!shown) return SetReply(reply, ReplyStatus::kNotHandled, WireValue::Undefined());
+  switch (request.kind) {
+    case ScriptDialogKind::kAlert:
+      return SetReply(reply, ReplyStatus::kOk, WireValue::Undefined());
+    case ScriptDialogKind::kConfirm:
+      return SetReply(reply, ReplyStatus::kOk, WireValue::Bool(answer.accepted));
+    case ScriptDialogKind::kPrompt:
+      return SetReply(reply, ReplyStatus::kOk,
+                      answer.accepted ? WireValue::String(answer.text) : WireValue::Null());
   }
 }
 

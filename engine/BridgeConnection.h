@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/CefV8.h"
+#include "engine/ScriptDialog.h"
 #include "engine/wire/Channel.h"
 
 namespace nimbral {
@@ -30,12 +31,15 @@ class BridgeConnection : public wire::Channel::Delegate,
  public:
   using ContextCreatedHook = std::function<void(CefRefPtr<CefV8Context>)>;
   using ClosedHook = std::function<void(BridgeConnection*)>;
+  // Shows a dialog a page hands over; false when no one can show it.
+  using DialogHook = std::function<bool(const ScriptDialogRequest&, ScriptDialogAnswer*)>;
 
   BridgeConnection(int fd, std::string token, int call_timeout_ms);
   ~BridgeConnection() override;
 
   void set_context_created_hook(ContextCreatedHook hook) { context_created_ = std::move(hook); }
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
+  void set_dialog_hook(DialogHook hook) { dialog_ = std::move(hook); }
 
   // Serves what the web process has sent (call when the socket is readable).
   void ServeReady();
@@ -90,6 +94,7 @@ class BridgeConnection : public wire::Channel::Delegate,
                             std::vector<wire::WireValue>* reply, AccessorTarget* target);
   void OnGet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnSet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void OnRunDialog(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
 
   // The record of a live context, or nullptr.
   ContextRecord* FindRecord(uint32_t context_id);
@@ -112,6 +117,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   std::map<uint32_t, ContextRecord> contexts_;
   ContextCreatedHook context_created_;
   ClosedHook closed_;
+  DialogHook dialog_;
 };
 
 // A script context of a web process, as the host sees it.

@@ -54,6 +54,12 @@ std::shared_ptr<BridgeConnection> BridgeHost::AddConnection(int fd) {
     if (context_created_) context_created_(context);
   });
   connection->set_closed_hook([this](BridgeConnection* closed) { RemoveConnection(closed); });
+  connection->set_dialog_hook(
+      [this](const ScriptDialogRequest& request, ScriptDialogAnswer* answer) {
+        if (!dialog_runner_) return false;
+        *answer = dialog_runner_(request);
+        return true;
+      });
   connections_[connection.get()] = connection;
   return connection;
 }

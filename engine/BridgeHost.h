@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/BridgeConnection.h"
+#include "engine/ScriptDialog.h"
 
 namespace nimbral {
 
@@ -26,6 +27,10 @@ class BridgeHost {
   void SetContextCreatedHook(BridgeConnection::ContextCreatedHook hook);
   void set_call_timeout_ms(int timeout_ms) { call_timeout_ms_ = timeout_ms; }
   int call_timeout_ms() const { return call_timeout_ms_; }
+  // Shows the dialogs pages hand over while the host waits for them; without
+  // one, pages show their dialogs themselves.
+  void set_script_dialog_runner(ScriptDialogRunner runner) { dialog_runner_ = std::move(runner); }
+  const ScriptDialogRunner& script_dialog_runner() const { return dialog_runner_; }
 
   // Takes a connected socket from a web process (or a test's socket pair).
   std::shared_ptr<BridgeConnection> AddConnection(int fd);
@@ -39,6 +44,7 @@ class BridgeHost {
 
   std::string token_;
   int call_timeout_ms_;
+  ScriptDialogRunner dialog_runner_;
   BridgeConnection::ContextCreatedHook context_created_;
   std::map<BridgeConnection*, std::shared_ptr<BridgeConnection>> connections_;
 };

@@ -48,13 +48,12 @@ PageContext::PageContext(wire::Channel* channel, PageContextLookup* lookup, uint
   JSCValue* get = NewFunction("get", G_CALLBACK(&PageContext::OnGet));
   JSCValue* set = NewFunction("set", G_CALLBACK(&PageContext::OnSet));
   JSCValue* release = NewFunction("release", G_CALLBACK(&PageContext::OnRelease));
-  JSCValue* args[] = {exec, get, set, release};
-  helpers_ = jsc_value_function_callv(factory, 4, args);
+  JSCValue* host_waiting = NewFunction("hostWaiting", G_CALLBACK(&PageContext::OnHostWaiting));
+  JSCValue* dialog = NewFunction("dialog", G_CALLBACK(&PageContext::OnDialog));
+  JSCValue* args[] = {exec, get, set, release, host_waiting, dialog};
+  helpers_ = jsc_value_function_callv(factory, G_N_ELEMENTS(args), args);
   jsc_context_clear_exception(context_);
-  g_object_unref(exec);
-  g_object_unref(get);
-  g_object_unref(set);
-  g_object_unref(release);
+  for (JSCValue* arg : args) g_object_unref(arg);
   g_object_unref(factory);
 }
 
@@ -157,6 +156,34 @@ JSCValue* PageContext::OnRelease(GPtrArray* args, gpointer data) {
                          {WireValue::Id(self->id_), WireValue::Id(object_id)});
   }
   return jsc_value_new_undefined(self->context_);
+}
+
+JSCValue* PageContext::OnHostWaiting(GPtrArray* args, gpointer data) {
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
+  return jsc_value_new_boolean(self->context_, self->channel_->serving_request());
+}
+
+JSCValue* PageContext::OnDialog(GPtrArray* args, gpointer data) {
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
+  if (args->len < 3 || !self->channel_->serving_request()) return Undefined();
+  int32_t kind = jsc_value_to_int32(JSC_VALUE(args->pdata[0]));
+  std::string message = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
+  std::string value = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[2])));
+  CallResult result = self->channel_->Call(MessageType::kRunDialog,
+                                           {WireValue::Id(self->id_), WireValue::Int(kind),
+                                            WireValue::String(message), WireValue::String(value)});
+  if (result.outcome != CallResult::Outcome::kReplied || result.status != ReplyStatus::kOk) {
+    return Undefined();
+  }
+  JSCValue* answer = self->FromWire(result.value, 0);
+  GPtrArray* items = g_ptr_array_new();
+  g_ptr_array_add(items, answer);
+  JSCValue* array = jsc_value_new_array_from_garray(self->context_, items);
+  g_ptr_array_unref(items);
+  g_object_unref(answer);
+  return array;
 }
 
 // Calls from the host into page script ---------------------------------------------

@@ -46,6 +46,8 @@ class PageContext {
   static JSCValue* OnGet(GPtrArray* args, gpointer self);
   static JSCValue* OnSet(GPtrArray* args, gpointer self);
   static JSCValue* OnRelease(GPtrArray* args, gpointer self);
+  static JSCValue* OnHostWaiting(GPtrArray* args, gpointer self);
+  static JSCValue* OnDialog(GPtrArray* args, gpointer self);
 
   // Turns the host's answer into a script value (new reference) or throws.
   JSCValue* TakeResult(const wire::CallResult& result);

@@ -6,11 +6,46 @@
 // native functions that forward to the host and return its answer (or throw
 // the exception text it reports). thisId is the host id of the receiver when
 // it is one of the host's objects, else 0. release(id) tells the host that the
-// page no longer holds the object it sent under that id.
-(function (exec, get, set, release) {
+// page no longer holds the object it sent under that id. hostWaiting() says
+// whether the host is waiting for this page right now (a listener it called
+// is running); dialog(kind, message, value) then asks the host to show an
+// alert (0), confirm (1) or prompt (2) and answers [result], or undefined when
+// the host did not show it.
+(function (exec, get, set, release, hostWaiting, dialog) {
   "use strict";
 
   const defineProperty = Object.defineProperty;
+
+  // While the host waits for this page, the page's view cannot show dialogs
+  // (showing one needs the host), so the host shows them itself.
+  function text(value) {
+    return value === undefined ? "" : String(value);
+  }
+  [
+    ["alert", 0],
+    ["confirm", 1],
+    ["prompt", 2],
+  ].forEach(function ([name, kind]) {
+    const original = globalThis[name];
+    const own = Object.getOwnPropertyDescriptor(globalThis, name);
+    if (typeof original !== "function" || (own && !own.configurable)) return;
+    const wrapper = {
+      [name](...args) {
+        if (!hostWaiting()) return Reflect.apply(original, globalThis, args);
+        const strings = [args.length ? text(args[0]) : ""];
+        if (kind === 2) strings.push(text(args[1]));
+        const answer = dialog(kind, strings[0], strings[1] || "");
+        if (answer) return answer[0];
+        return Reflect.apply(original, globalThis, strings);
+      },
+    }[name];
+    defineProperty(globalThis, name, {
+      value: wrapper,
+      writable: true,
+      configurable: true,
+      enumerable: own ? own.enumerable : true,
+    });
+  });
   const hostIds = new WeakMap();  // object or function made for the host -> its id
   const hostObjects = new Map();  // host id -> WeakRef of the object or function made for it
   const pageFunctions = new Map();  // id -> { fn, count }: functions the host holds

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "core/NimbralSwitches.h"
+#include "engine/BridgeHost.h"
 #include "engine/gtk/Browser_gtk.h"
 #include "engine/gtk/HostWindow_gtk.h"
 #include "engine/gtk/PopupView_gtk.h"
 #include "engine/gtk/SchemeRouter_gtk.h"
+#include "engine/gtk/ScriptDialog_gtk.h"
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
 
@@ -34,6 +36,7 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
   SetTaskRunner(ThreadId::kFile, &file_thread_);
   context_ = std::make_unique<WebContextGtk>(settings.cache_path);
   schemes_ = std::make_unique<SchemeRouterGtk>(context_->context());
+  BridgeHost::GetInstance()->set_script_dialog_runner(&RunScriptDialogGtk);
   return true;
 }
 
@@ -56,6 +59,7 @@ void EngineGtk::Shutdown() {
     if (HostWindowGtk* window = HostWindowGtk::FromHandle(handle)) window->Close();
   }
   browsers_.clear();
+  BridgeHost::GetInstance()->set_script_dialog_runner(nullptr);
   SetTaskRunner(ThreadId::kFile, nullptr);
   file_thread_.Stop();
   schemes_.reset();

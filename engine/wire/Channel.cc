@@ -223,7 +223,10 @@ void Channel::ServeRequest(Frame& frame) {
     return;
   }
   std::vector<WireValue> reply;
+  bool answered = info->mode == kWithReply;
+  if (answered) ++serving_depth_;
   delegate_->OnRequest(this, static_cast<MessageType>(frame.type), frame.fields, &reply);
+  if (answered) --serving_depth_;
   if (info->mode == kFireAndForget || fd_ < 0) return;
   if (reply.size() != 2) {
     reply.clear();
@@ -239,7 +242,7 @@ CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
   if (next_id_ == 0) next_id_ = 1;
   if (fd_ < 0 || !SendFrame(id, false, static_cast<uint16_t>(type), fields)) return result;
   pending_.push_back(id);
-  int64_t deadline = timeout_ms_ < 0 ? -1 : NowMs() + timeout_ms_;
+  deadlines_[id] = timeout_ms_ < 0 ? -1 : NowMs() + timeout_ms_;
   while (fd_ >= 0) {
     auto early = early_replies_.find(id);
     if (early != early_replies_.end()) {
@@ -255,7 +258,7 @@ CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
       continue;
     }
     if (fd_ < 0) break;
-    int wait = Remaining(deadline);
+    int wait = Remaining(deadlines_[id]);  // a TimeoutPause may have moved it
     if (wait == 0) {
       result.outcome = CallResult::Outcome::kTimedOut;
       break;
@@ -263,11 +266,21 @@ CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
     Receive(wait);
   }
   pending_.erase(std::find(pending_.begin(), pending_.end(), id));
+  deadlines_.erase(id);
   early_replies_.erase(id);
   if (pending_.empty() && has_pending_input() && pending_input_callback_) {
     pending_input_callback_();
   }
   return result;
+}
+
+Channel::TimeoutPause::TimeoutPause(Channel* channel) : channel_(channel), started_ms_(NowMs()) {}
+
+Channel::TimeoutPause::~TimeoutPause() {
+  int64_t paused = NowMs() - started_ms_;
+  for (auto& entry : channel_->deadlines_) {
+    if (entry.second >= 0) entry.second += paused;
+  }
 }
 
 bool Channel::Post(MessageType type, std::vector<WireValue> fields) {

@@ -74,6 +74,27 @@ class Channel {
     pending_input_callback_ = std::move(callback);
   }
 
+  // True while a call of this side waits for the peer's reply.
+  bool waiting_for_reply() const { return !pending_.empty(); }
+  // True while this side serves a request the peer waits for (the peer is
+  // blocked until the answer).
+  bool serving_request() const { return serving_depth_ > 0; }
+
+  // While one exists, the calls waiting on this channel do not count time
+  // towards their time-out: the peer's request being served then waits for a
+  // person (a dialog), and the peer is not the one holding things up.
+  class TimeoutPause {
+   public:
+    explicit TimeoutPause(Channel* channel);
+    ~TimeoutPause();
+    TimeoutPause(const TimeoutPause&) = delete;
+    TimeoutPause& operator=(const TimeoutPause&) = delete;
+
+   private:
+    Channel* channel_;
+    int64_t started_ms_;
+  };
+
   void Close(const std::string& reason);
   bool closed() const { return fd_ < 0; }
   int fd() const { return fd_; }
@@ -108,8 +129,10 @@ class Channel {
   std::string inbox_;
   size_t inbox_pos_ = 0;
   std::vector<uint32_t> pending_;            // ids of the calls waiting, innermost last
+  std::map<uint32_t, int64_t> deadlines_;    // of the calls waiting; -1: none
   std::map<uint32_t, Frame> early_replies_;  // replies to outer calls that came early
   std::function<void()> pending_input_callback_;
+  int serving_depth_ = 0;  // requests with a reply being served, nested
 };
 
 }  // namespace wire

@@ -35,7 +35,9 @@ namespace wire {
   /* context id, page function id: the host dropped one reference to it */     \
   X(ReleaseFunction, kFromHost, kFireAndForget, 2)                             \
   /* context id, host object id: the page no longer holds the object */        \
-  X(ReleaseObject, kFromPage, kFireAndForget, 2)
+  X(ReleaseObject, kFromPage, kFireAndForget, 2)                               \
+  /* context id, kind (0 alert, 1 confirm, 2 prompt), message, default text */ \
+  X(RunDialog, kFromPage, kWithReply, 4)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };

@@ -185,6 +185,16 @@ void JsTestPage::NewContext(bool is_main, const std::string& url) {
   if (page->context_id) page->bridge.RemoveContext(page->context_id);
   if (page->context) g_object_unref(page->context);
   page->context = jsc_context_new();
+  // Stand-ins for the view's own dialogs: they record what they were asked.
+  JSCValue* ignored = jsc_context_evaluate(
+      page->context,
+      "globalThis.viewDialogs = [];"
+      "globalThis.alert = function (m) { viewDialogs.push('alert:' + m); };"
+      "globalThis.confirm = function (m) { viewDialogs.push('confirm:' + m); return false; };"
+      "globalThis.prompt = function (m, v) { viewDialogs.push('prompt:' + m + ':' + v); return "
+      "null; };",
+      -1);
+  g_object_unref(ignored);
   page->context_id = page->bridge.AddContext(page->context, page_id_, is_main, url);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -517,6 +518,89 @@ TEST_F(BridgeScriptTest, RelayIntoALeftContextIsHarmless) {
     a.Eval("relayMessage.onreply = function () { return 1 }");
   }
   EXPECT_EQ(b.Eval("relayMessage.reply(1); relayMessage.onreply"), "null");
+}
+
+// Dialogs ---------------------------------------------------------------------------
+
+// Stands in for the host's dialogs: records each request and gives one answer,
+// after `delay_ms` (the time a person takes).
+class RecordingDialogs {
+ public:
+  explicit RecordingDialogs(ScriptDialogAnswer answer, int delay_ms = 0) {
+    BridgeHost::GetInstance()->set_script_dialog_runner(
+        [this, answer, delay_ms](const ScriptDialogRequest& request) {
+          requests.push_back(request);
+          std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+          return answer;
+        });
+  }
+  ~RecordingDialogs() { BridgeHost::GetInstance()->set_script_dialog_runner(nullptr); }
+  std::vector<ScriptDialogRequest> requests;
+};
+
+TEST_F(BridgeScriptTest, DialogsOfAListenerTheHostWaitsForAreShownByTheHost) {
+  RecordingDialogs dialogs({true, "typed"});
+  JsTestPage page;
+  page.Eval(
+      "app.events.register('ask', function () {"
+      "  var shown = alert('hello'); var name = prompt('name?', 7);"
+      "  return shown === undefined && name === 'typed' && confirm() === true ? 1 : 0 })");
+  EXPECT_EQ(FireEvent("ask"), 1);
+  struct {
+    ScriptDialogKind kind;
+    const char* message;
+    const char* default_text;
+  } expected[] = {
+      {ScriptDialogKind::kAlert, "hello", ""},
+      {ScriptDialogKind::kPrompt, "name?", "7"},
+      {ScriptDialogKind::kConfirm, "", ""},
+  };
+  ASSERT_EQ(dialogs.requests.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(dialogs.requests[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(dialogs.requests[i].message, expected[i].message) << i;
+    EXPECT_EQ(dialogs.requests[i].default_text, expected[i].default_text) << i;
+    EXPECT_EQ(dialogs.requests[i].frame_url, "http://www.nimbral.example/app/") << i;
+    EXPECT_NE(dialogs.requests[i].page_id, 0u) << i;
+  }
+  // Outside a call of the host the view shows the page's dialogs.
+  EXPECT_EQ(page.Eval("[confirm('direct'), viewDialogs.join()].join()"),
+            "\"false,confirm:direct\"");
+  EXPECT_EQ(dialogs.requests.size(), 3u);
+}
+
+TEST_F(BridgeScriptTest, CancelledDialogsAnswerFalseAndNull) {
+  RecordingDialogs dialogs({false, "ignored"});
+  JsTestPage page;
+  page.Eval(
+      "app.events.register('ask', function () {"
+      "  return confirm('a') === false && prompt('b', 'c') === null ? 1 : 0 })");
+  EXPECT_EQ(FireEvent("ask"), 1);
+  EXPECT_EQ(page.Eval("viewDialogs.length"), "0");
+}
+
+TEST_F(BridgeScriptTest, ConfirmInTerminateListenerVetoesWithoutTimingOut) {
+  // The person takes longer than a page may, then presses Cancel: that time
+  // does not count against the page, and the listener's veto holds.
+  BridgeHost::GetInstance()->set_call_timeout_ms(200);
+  RecordingDialogs dialogs({false, ""}, 600);
+  RecordingTermination termination;
+  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
+  JsTestPage page;
+  page.Eval(
+      "app.events.register('app.terminate', function () { return confirm('Quit?') ? 0 : 1 })");
+  EXPECT_EQ(page.Eval("app.terminate()"), "1");
+  PumpHostIdle();
+  EXPECT_EQ(termination.closed, 0);
+  EXPECT_EQ(dialogs.requests.size(), 1u);
+  AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);
+}
+
+TEST_F(BridgeScriptTest, WithoutHostDialogsTheViewShowsThem) {
+  JsTestPage page;
+  page.Eval("app.events.register('ask', function () { alert('x'); return 1 })");
+  EXPECT_EQ(FireEvent("ask"), 1);
+  EXPECT_EQ(page.Eval("viewDialogs.join()"), "\"alert:x\"");
 }
 
 // Last in this file: it changes the process's configuration.
