@@ -13,37 +13,40 @@ namespace {
 
 struct PageSearch {
   uint64_t page_id;
-  bool found = false;
+  WebKitWebView* view = nullptr;
 };
 
 void SearchForPage(GtkWidget* widget, gpointer data) {
   auto* search = static_cast<PageSearch*>(data);
-  if (search->found) return;
+  if (search->view) return;
   if (WEBKIT_IS_WEB_VIEW(widget)) {
-    search->found = webkit_web_view_get_page_id(WEBKIT_WEB_VIEW(widget)) == search->page_id;
+    WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
+    if (webkit_web_view_get_page_id(view) == search->page_id) search->view = view;
   } else if (GTK_IS_CONTAINER(widget)) {
     gtk_container_forall(GTK_CONTAINER(widget), &SearchForPage, data);
   }
 }
 
-// The top-level window that shows the page, or nullptr.
-GtkWindow* WindowOfPage(uint64_t page_id) {
+// The view that shows the page and its top-level window, or nullptr.
+WebKitWebView* FindPage(uint64_t page_id, GtkWindow** window) {
   GList* windows = gtk_window_list_toplevels();
-  GtkWindow* result = nullptr;
-  for (GList* item = windows; item && !result; item = item->next) {
-    PageSearch search{page_id};
+  PageSearch search{page_id};
+  for (GList* item = windows; item && !search.view; item = item->next) {
     SearchForPage(GTK_WIDGET(item->data), &search);
-    if (search.found) result = GTK_WINDOW(item->data);
+    if (search.view) *window = GTK_WINDOW(item->data);
   }
   g_list_free(windows);
-  return result;
+  return search.view;
 }
 
-// "scheme://host[:port]" of the asking document, so the person sees which
-// site speaks; the whole URL when it has no host.
-std::string DialogTitle(const std::string& frame_url) {
+// "scheme://host[:port]" of the page, so the person sees which site speaks;
+// the whole URL when it has no host. The view's own URL is used when the
+// page is found: the web process's word for it is not trusted.
+std::string DialogTitle(WebKitWebView* view, const std::string& frame_url) {
+  const char* view_url = view ? webkit_web_view_get_uri(view) : nullptr;
+  std::string url = view_url ? view_url : frame_url;
   UrlParts parts;
-  if (!ParseURL(frame_url, &parts)) return frame_url;
+  if (!ParseURL(url, &parts)) return url;
   return parts.scheme + "://" + parts.host + (parts.port.empty() ? "" : ":" + parts.port);
 }
 
@@ -51,13 +54,14 @@ std::string DialogTitle(const std::string& frame_url) {
 
 ScriptDialogAnswer RunScriptDialogGtk(const ScriptDialogRequest& request) {
   bool is_alert = request.kind == ScriptDialogKind::kAlert;
+  GtkWindow* parent = nullptr;
+  WebKitWebView* view = FindPage(request.page_id, &parent);
   GtkWidget* dialog = gtk_message_dialog_new(
-      WindowOfPage(request.page_id),
-      GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       is_alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
       is_alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s", request.message.c_str());
   g_object_ref_sink(dialog);  // kept until read, even if its parent destroys it
-  gtk_window_set_title(GTK_WINDOW(dialog), DialogTitle(request.frame_url).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), DialogTitle(view, request.frame_url).c_str());
   GtkWidget* entry = nullptr;
   if (request.kind == ScriptDialogKind::kPrompt) {
     entry = gtk_entry_new();
