@@ -32,11 +32,11 @@
     const wrapper = {
       [name](...args) {
         if (!hostWaiting()) return Reflect.apply(original, globalThis, args);
-        const strings = [args.length ? text(args[0]) : ""];
-        if (kind === 2) strings.push(text(args[1]));
-        const answer = dialog(kind, strings[0], strings[1] || "");
+        const message = text(args[0]);
+        const value = kind === 2 ? text(args[1]) : "";
+        const answer = dialog(kind, message, value);
         if (answer) return answer[0];
-        return Reflect.apply(original, globalThis, strings);
+        return Reflect.apply(original, globalThis, kind === 2 ? [message, value] : [message]);
       },
     }[name];
     defineProperty(globalThis, name, {
