@@ -22,12 +22,29 @@ ScriptObjectSource& NotificationObjectSource() {
   return source;
 }
 
+// The app object's children, added in this order: auth, ULOLogger, capture,
+// events, the debug console (as jsonConsole and jsonLog), network,
+// notifications, system.
 CefRefPtr<CefV8Value> CreateAppScriptObject() {
   CefRefPtr<CefV8Value> app = AppObjectImpl::GetInstance()->CreateScriptObject();
+  // auth
+
+  // ULOLogger
+
+  // capture
+
   AddValue(app, CreateEventObject(), "events");
+
   CefRefPtr<CefV8Value> console = DebugConsoleObject::GetInstance()->CreateScriptObject();
   AddValue(app, console, "jsonConsole");
   AddValue(app, console, "jsonLog");
+
+  // network
+
+  // notifications
+
+  // system
+
   return app;
 }
 

@@ -1,36 +1,97 @@
-// Demo application: shows whether it runs inside the Nimbral host and what
-// the host tells about itself.
+// Demo application: one panel per host object. Each panel lives in
+// panels/NAME.js and registers itself with Demo.panel(); this file gives them
+// a card, a result log and small helpers.
 (function () {
   'use strict';
 
-  function addFact(list, name, value) {
-    var term = document.createElement('dt');
-    term.textContent = name;
-    var detail = document.createElement('dd');
-    detail.textContent = String(value);
-    list.appendChild(term);
-    list.appendChild(detail);
+  var panels = [];
+
+  function element(tag, text, className) {
+    var node = document.createElement(tag);
+    if (text !== undefined) node.textContent = text;
+    if (className) node.className = className;
+    return node;
   }
 
-  function describeHost() {
-    var state = document.getElementById('host-state');
-    var facts = document.getElementById('host-facts');
-    var host = window.app;
-    if (!host) {
-      state.textContent = 'No host objects found: a plain browser, or a host without its script bridge.';
-      state.className = 'state outside';
-      return;
+  function describe(value) {
+    if (value === undefined) return 'undefined';
+    if (typeof value === 'function') return 'function';
+    try {
+      return JSON.stringify(value);
+    } catch (e) {
+      return String(value);
     }
-    state.textContent = 'Running inside the Nimbral host.';
-    state.className = 'state inside';
-    ['name', 'mainUrl', 'validityId'].forEach(function (key) {
-      var value = host[key];
-      if (value !== undefined && value !== null && value !== '') addFact(facts, key, value);
-    });
   }
 
-  document.getElementById('page-url').textContent = window.location.href;
-  document.getElementById('user-agent').textContent = navigator.userAgent;
-  document.getElementById('loaded-at').textContent = new Date().toLocaleString();
-  describeHost();
+  // A card with a title, a status line, a row of buttons and a log.
+  function makeCard(name, title) {
+    var card = element('section', undefined, 'card');
+    card.id = 'panel-' + name;
+    card.appendChild(element('h2', title));
+    var status = element('p', 'Checking\u2026', 'state');
+    var buttons = element('div', undefined, 'buttons');
+    var log = element('ol', undefined, 'log');
+    card.appendChild(status);
+    card.appendChild(buttons);
+    card.appendChild(log);
+    return {
+      card: card,
+      body: buttons,
+      // A line in the panel's log; errors are marked.
+      log: function (text, isError) {
+        var line = element('li', text, isError ? 'error' : '');
+        log.insertBefore(line, log.firstChild);
+        while (log.children.length > 12) log.removeChild(log.lastChild);
+      },
+      // Present / missing state of the panel's object.
+      status: function (text, ok) {
+        status.textContent = text;
+        status.className = 'state ' + (ok ? 'inside' : 'outside');
+        card.setAttribute('data-state', ok ? 'ok' : 'missing');
+      },
+      // A button whose action's result (or exception) goes to the log.
+      button: function (label, action) {
+        var self = this;
+        var b = element('button', label);
+        b.addEventListener('click', function () {
+          self.run(label, action);
+        });
+        buttons.appendChild(b);
+        return b;
+      },
+      run: function (label, action) {
+        try {
+          this.log(label + ' \u2192 ' + describe(action()));
+        } catch (e) {
+          this.log(label + ' threw ' + (e && e.message !== undefined ? e.message : e), true);
+        }
+      }
+    };
+  }
+
+  window.Demo = {
+    describe: describe,
+    // Registers a panel: start(ui, host) runs once the page has loaded;
+    // host is window.app (undefined outside the host).
+    panel: function (name, title, start) {
+      panels.push({ name: name, title: title, start: start });
+    }
+  };
+
+  window.addEventListener('DOMContentLoaded', function () {
+    var main = document.querySelector('main');
+    panels.forEach(function (p) {
+      var ui = makeCard(p.name, p.title);
+      main.appendChild(ui.card);
+      if (!window.app) {
+        ui.status('No host objects here (a plain browser).', false);
+        return;
+      }
+      try {
+        p.start(ui, window.app);
+      } catch (e) {
+        ui.status('Failed: ' + e.message, false);
+      }
+    });
+  });
 })();
