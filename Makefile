@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: run test test-asan fuzz bench build deps format clean
+.PHONY: run test test-asan fuzz bench build deps format clean install package
 
 deps:
 	@scripts/install-deps
@@ -40,6 +40,15 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 bench: build
 	scripts/run-bench $(BUILD)
+
+# Installs under CMAKE_INSTALL_PREFIX (default /usr/local; set it with
+# CMAKE_ARGS=-DCMAKE_INSTALL_PREFIX=...); DESTDIR stages the files elsewhere.
+install: build
+	cmake --install $(BUILD)
+
+# A Debian package in $(BUILD)/ (nimbral_VERSION_ARCH.deb).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	git ls-files '*.cc' '*.h' | xargs clang-format -i

@@ -7,6 +7,7 @@
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
+#include "core/ProductInfo.h"
 #include "engine/Tasks.h"
 
 namespace nimbral {
@@ -67,8 +68,8 @@ const MemberEntry kUpdateMembers[] = {
     {"version", kMemberReadOnlyProperty},
 };
 
-const char kInfoName_[] = "Nimbral";
-const char kInfoVersion_[] = "8.0.0.6";
+const char* const kInfoName_ = kProductName;
+const char* const kInfoVersion_ = kProductVersion;
 
 bool IsSingleString(const CefV8ValueList& arguments) {
   return arguments.size() == 1 && arguments[0]->IsString();

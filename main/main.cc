@@ -1,6 +1,7 @@
 // Entry point: brings the host up in a fixed order and runs the message loop.
 
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 #include "api/AppObject.h"
@@ -17,6 +18,7 @@
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
+#include "main/UsageText.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/SystemLog.h"
@@ -51,6 +53,7 @@ int main(int argc, char* argv[]) {
   using namespace nimbral;
   CommandLine::Init(argc, argv);
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  if (WriteInformationalText(command_line, std::cout)) return 0;
 
   std::atexit(UnbindTalkbackAtExit);
   std::unique_ptr<SystemLog> system_log = CreateSystemLog();
