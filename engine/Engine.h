@@ -18,6 +18,10 @@ struct EngineSettings {
   // databases) lives below it. Empty: nothing is kept on disk.
   std::string cache_path;
   EngineLogSeverity log_severity = EngineLogSeverity::kDefault;
+  // The windows' icon, by name from the icon theme; icon_dir (a folder holding
+  // a hicolor/ icon tree of the application) is searched too, for a program not installed.
+  std::string icon_name;
+  std::string icon_dir;
 };
 
 // The embedded browser engine. One per process; every method runs on the UI

@@ -68,9 +68,7 @@ void WriteHelpText(std::ostream& out) {
       << "  \"ULO Logs\" in the documents folder. Diagnostics: journalctl -t nimbral\n";
 }
 
-void WriteVersionText(std::ostream& out) {
-  out << kProductName << " " << kProductVersion << "\n";
-}
+void WriteVersionText(std::ostream& out) { out << kProductName << " " << kProductVersion << "\n"; }
 
 bool WriteInformationalText(const CommandLine& command_line, std::ostream& out) {
   if (command_line.HasSwitch("help")) {

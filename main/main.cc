@@ -10,6 +10,7 @@
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "core/ProductInfo.h"
 #include "engine/BridgeHost.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
@@ -44,6 +45,8 @@ nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
   nimbral::EngineSettings settings;
   settings.cache_path = config.cache_path();
   settings.log_severity = nimbral::EngineLogSeverity::kDisable;
+  settings.icon_name = nimbral::kDesktopId;
+  settings.icon_dir = config.resources_dir() + "/icons";
   return settings;
 }
 

@@ -22,14 +22,30 @@ EngineGtk::EngineGtk() = default;
 
 EngineGtk::~EngineGtk() { Shutdown(); }
 
+namespace {
+
+// Window class and icon: the desktop matches windows to the desktop entry by
+// the class (its StartupWMClass) and shows the icon in task bars and switchers.
+void SetApplicationIdentity(const EngineSettings& settings) {
+  if (!settings.icon_dir.empty()) {
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), settings.icon_dir.c_str());
+  }
+  if (!settings.icon_name.empty()) gtk_window_set_default_icon_name(settings.icon_name.c_str());
+}
+
+}  // namespace
+
 bool EngineGtk::Initialize(const EngineSettings& settings) {
   if (running()) return true;
+  if (!g_get_prgname()) g_set_prgname("nimbral");
+  gdk_set_program_class("Nimbral");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     NIMBRAL_LOG(kLogError) << "EngineGtk::Initialize cannot open a display (DISPLAY="
                            << (display ? display : "unset") << ")";
     return false;
   }
+  SetApplicationIdentity(settings);
   ui_runner_ = std::make_unique<UiTaskRunnerGtk>();
   SetTaskRunner(ThreadId::kUI, ui_runner_.get());
   file_thread_.Start();
