@@ -78,8 +78,20 @@
     }
   };
 
+  // With ?selftest in the address the title reports, two seconds after loading,
+  // whether every panel found its object and had its first call answered:
+  // "Demo OK", or "Demo Missing: name, name". The end-to-end test reads it.
+  function reportSelfTest() {
+    var missing = [];
+    document.querySelectorAll('section.card[id^="panel-"]').forEach(function (card) {
+      if (card.getAttribute('data-state') !== 'ok') missing.push(card.id.slice(6));
+    });
+    document.title = missing.length ? 'Demo Missing: ' + missing.join(', ') : 'Demo OK';
+  }
+
   window.addEventListener('DOMContentLoaded', function () {
     var main = document.querySelector('main');
+    if (/[?&]selftest\b/.test(location.search)) setTimeout(reportSelfTest, 2000);
     panels.forEach(function (p) {
       var ui = makeCard(p.name, p.title);
       main.appendChild(ui.card);
