@@ -24,6 +24,7 @@ class ForwardingHandler : public CefV8Handler {
     target_->ExecuteFunctionWithContext(nullptr, nullptr, arguments, retval, exception, false);
     return true;
   }
+  bool MayReenterThroughListener() const override { return true; }
 
  private:
   CefRefPtr<CefV8Value> target_;
@@ -272,12 +273,13 @@ void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<Wir
 
   CefRefPtr<CefV8Value> result;
   CefString exception;
-  bool handled;
-  {
-    ScopedV8Context scope(FindContext(context_id));
-    handled = function->GetFunctionHandler()->Execute(function->GetFunctionName(), receiver,
-                                                      arguments, result, exception);
-  }
+  bool handled = RunAtNextLevel(
+      [&]() {
+        ScopedV8Context scope(FindContext(context_id));
+        return function->GetFunctionHandler()->Execute(function->GetFunctionName(), receiver,
+                                                       arguments, result, exception);
+      },
+      exception);
   ReplyWithResult(reply, handled, result, exception, context_id);
 }
 
@@ -304,11 +306,12 @@ void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireVal
   if (!FindAccessorProperty(fields, "malformed property read", reply, &target)) return;
   CefRefPtr<CefV8Value> result;
   CefString exception;
-  bool handled;
-  {
-    ScopedV8Context scope(FindContext(target.context_id));
-    handled = target.object->GetAccessor()->Get(target.name, target.object, result, exception);
-  }
+  bool handled = RunAtNextLevel(
+      [&]() {
+        ScopedV8Context scope(FindContext(target.context_id));
+        return target.object->GetAccessor()->Get(target.name, target.object, result, exception);
+      },
+      exception);
   ReplyWithResult(reply, handled, result, exception, target.context_id);
 }
 
@@ -320,12 +323,29 @@ void BridgeConnection::OnSet(std::vector<WireValue>& fields, std::vector<WireVal
   }
   CefRefPtr<CefV8Value> value = FromWire(fields[3], target.context_id);
   CefString exception;
-  bool handled;
-  {
-    ScopedV8Context scope(FindContext(target.context_id));
-    handled = target.object->GetAccessor()->Set(target.name, target.object, value, exception);
-  }
+  bool handled = RunAtNextLevel(
+      [&]() {
+        ScopedV8Context scope(FindContext(target.context_id));
+        return target.object->GetAccessor()->Set(target.name, target.object, value, exception);
+      },
+      exception);
   ReplyWithResult(reply, handled, nullptr, exception, target.context_id);
+}
+
+bool BridgeConnection::RunAtNextLevel(const std::function<bool()>& run, CefString& exception) {
+  ScopedCallLevel level;
+  if (!level.entered()) {
+    exception = CefString(level.refusal());
+    return true;
+  }
+  uint64_t refusals = ScopedCallLevel::refusal_count();
+  bool handled = run();
+  // A call this one led to was refused: the page learns it from this call too,
+  // unless the call has an exception of its own to report.
+  if (handled && exception.empty() && ScopedCallLevel::refusal_count() != refusals) {
+    exception = CefString(ScopedCallLevel::last_refusal());
+  }
+  return handled;
 }
 
 void BridgeConnection::ReplyWithResult(std::vector<WireValue>* reply, bool handled,

@@ -107,6 +107,9 @@ class BridgeConnection : public wire::Channel::Delegate,
   CefRefPtr<CefV8Value> FromWireAt(const wire::WireValue& value, uint32_t context_id, int depth);
   void InvalidateContext(uint32_t context_id);
 
+  // Runs a page's call into the host one nesting level deeper (see
+  // ScopedCallLevel); refused or cut short, it ends with that exception.
+  bool RunAtNextLevel(const std::function<bool()>& run, CefString& exception);
   void ReplyWithResult(std::vector<wire::WireValue>* reply, bool handled,
                        const CefRefPtr<CefV8Value>& result, const CefString& exception,
                        uint32_t context_id);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace nimbral {
 namespace {
@@ -46,7 +47,53 @@ double StringToNumber(const std::string& text) {
   return (stop && *stop == '\0') ? value : NAN;
 }
 
+struct CallNesting {
+  int depth = 0;
+  uint64_t refusals = 0;
+  const char* last_refusal = "";
+  std::unordered_multiset<const CefV8Value*> running;  // host functions run for listeners
+};
+
+CallNesting& Nesting() {
+  static CallNesting nesting;
+  return nesting;
+}
+
 }  // namespace
+
+const char kCallDepthExceeded[] = "host call nesting exceeds 64 levels";
+const char kListenerReentered[] = "host function re-entered itself through a listener";
+
+ScopedCallLevel::ScopedCallLevel(const CefV8Value* function) {
+  CallNesting& nesting = Nesting();
+  if (nesting.depth >= kMaxCallDepth) {
+    refusal_ = kCallDepthExceeded;
+  } else if (function && nesting.running.count(function)) {
+    refusal_ = kListenerReentered;
+  }
+  if (refusal_) {
+    ++nesting.refusals;
+    nesting.last_refusal = refusal_;
+    return;
+  }
+  entered_ = true;
+  ++nesting.depth;
+  if (function) {
+    function_ = function;
+    nesting.running.insert(function);
+  }
+}
+
+ScopedCallLevel::~ScopedCallLevel() {
+  if (!entered_) return;
+  CallNesting& nesting = Nesting();
+  --nesting.depth;
+  if (function_) nesting.running.erase(nesting.running.find(function_));
+}
+
+int ScopedCallLevel::depth() { return Nesting().depth; }
+uint64_t ScopedCallLevel::refusal_count() { return Nesting().refusals; }
+const char* ScopedCallLevel::last_refusal() { return Nesting().last_refusal; }
 
 std::string NumberToScriptText(double value) {
   if (std::isnan(value)) return "NaN";
@@ -332,6 +379,13 @@ bool CefV8Value::ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
                                             bool rethrow_exception) {
   if (!IsFunction()) return false;
   if (context && !context->IsValid()) return false;
+  bool guarded = !remote_ && !handler_->MayReenterThroughListener();
+  ScopedCallLevel level(guarded ? this : nullptr);
+  if (!level.entered()) {
+    retval = CreateUndefined();
+    exception = CefString(level.refusal());
+    return true;  // it ran and threw
+  }
   ScopedV8Context scope(context);
   if (remote_) return remote_->Call(object, arguments, retval, exception);
   bool handled = handler_->Execute(text_, object, arguments, retval, exception);

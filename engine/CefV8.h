@@ -44,6 +44,11 @@ using CefV8ValueList = std::vector<CefRefPtr<CefV8Value>>;
 class CefV8Handler {
  public:
   virtual ~CefV8Handler() = default;
+  // Whether a function of this handler that is already running may be entered
+  // again through a listener call (see ScopedCallLevel). Handlers that only pass
+  // a call on to page script say yes; the page's own recursion is bounded by
+  // the nesting limit.
+  virtual bool MayReenterThroughListener() const { return false; }
   // True when `name` is one of the handler's functions (also after setting
   // `exception`, which script then sees thrown).
   virtual bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
@@ -213,6 +218,40 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   CefRefPtr<CefBase> user_data_;
   std::shared_ptr<V8RemoteObject> remote_;
 };
+
+// Bounds how deeply calls between the host and pages may nest. Every host
+// function run for a listener and every page call into the host takes one
+// level; past kMaxCallDepth the innermost call fails with an exception
+// instead of using up the main thread's stack. A host function that is already
+// running and is reached again as a listener is refused at once: nothing but
+// the same loop could follow. UI thread only.
+class ScopedCallLevel {
+ public:
+  static constexpr int kMaxCallDepth = 64;
+  // `function`: the host function about to run for a listener, else nullptr.
+  explicit ScopedCallLevel(const CefV8Value* function = nullptr);
+  ~ScopedCallLevel();
+  ScopedCallLevel(const ScopedCallLevel&) = delete;
+  ScopedCallLevel& operator=(const ScopedCallLevel&) = delete;
+
+  // False when the call must not run; `refusal()` then says why.
+  bool entered() const { return entered_; }
+  const char* refusal() const { return refusal_; }
+
+  static int depth();
+  // Counts the calls refused so far, so that an outer call can tell that a
+  // call it led to was cut short.
+  static uint64_t refusal_count();
+  static const char* last_refusal();
+
+ private:
+  bool entered_ = false;
+  const char* refusal_ = nullptr;
+  const CefV8Value* function_ = nullptr;
+};
+
+extern const char kCallDepthExceeded[];  // "host call nesting exceeds 64 levels"
+extern const char kListenerReentered[];  // "host function re-entered itself through a listener"
 
 // The text script shows for a number (shortest form that reads back the same).
 std::string NumberToScriptText(double value);
