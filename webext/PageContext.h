@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/wire/Channel.h"
@@ -51,14 +52,29 @@ class PageContext {
 
   // Turns the host's answer into a script value (new reference) or throws.
   JSCValue* TakeResult(const wire::CallResult& result);
+  // Throws `text` in the page; answers undefined.
+  JSCValue* Throw(const char* text);
   JSCValue* Helper(const char* name, std::vector<JSCValue*> args);
   JSCValue* NewFunction(const char* name, GCallback callback);
   // The live context a native callback belongs to, or nullptr.
   static PageContext* FromCallback(gpointer handle);
 
-  // Converts one value with a fresh budget of values (see ToWire).
-  wire::WireValue StartToWire(JSCValue* value);
-  wire::WireValue ToWire(JSCValue* value, int depth);
+  // What one message may still carry while its values are converted, and the
+  // limit that refused it, if one did.
+  struct Conversion {
+    int values = wire::kMaxValuesPerMessage;
+    size_t bytes = wire::kMaxFrameBytes;
+    const char* error = nullptr;
+  };
+  wire::WireValue ToWire(JSCValue* value, int depth, Conversion* conversion);
+  wire::WireValue ArrayToWire(JSCValue* value, int depth, Conversion* conversion);
+  wire::WireValue ObjectToWire(JSCValue* value, int depth, Conversion* conversion);
+  static wire::WireValue Fail(Conversion* conversion, const char* error);
+  static bool Spend(Conversion* conversion, size_t bytes);
+  static bool StringToWire(JSCValue* value, std::string* text);
+  // Replies (kOk, value), or (kException, the limit) when the value is refused.
+  void ReplyWithValue(JSCValue* value, std::vector<wire::WireValue>* reply);
+  JSCValue* NewString(const std::string& text);                 // new reference
   JSCValue* FromWire(const wire::WireValue& value, int depth);  // new reference
   JSCValue* HostObjectFromWire(const wire::WireValue& value, int depth);
   // Moves a pending script exception into `text`; false when there is none.
@@ -70,7 +86,6 @@ class PageContext {
   JSCContext* context_;
   JSCValue* helpers_ = nullptr;
   JSCValue* global_ = nullptr;
-  int value_budget_ = 0;  // values the conversion under way may still produce
 };
 
 }  // namespace nimbral

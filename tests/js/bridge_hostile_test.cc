@@ -87,5 +87,102 @@ TEST_F(BridgeHostileTest, TerminateAsItsOwnListenerEndsOnce) {
   AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);
 }
 
+// Limits ------------------------------------------------------------------------------
+
+TEST_F(BridgeHostileTest, ValuesPastALimitThrowNamingIt) {
+  struct Case {
+    const char* value;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"'x'.repeat(17 << 20)", "bridge limit: a message may be at most 16 MB"},
+      {"['x'.repeat(9 << 20), 'y'.repeat(9 << 20)]",
+       "bridge limit: a message may be at most 16 MB"},
+      {"new Array((1 << 20) + 1)", "bridge limit: an array may have at most 1048576 items"},
+      {"new Array(70000).fill(0)", "bridge limit: a message may carry at most 65536 values"},
+      {"Object.fromEntries(Array.from({length: 70000}, (_, i) => ['k' + i, i]))",
+       "bridge limit: a message may carry at most 65536 values"},
+      {"(function () { var v = 1; for (var i = 0; i < 40; i++) v = [v]; return v })()",
+       "bridge limit: a value may nest at most 32 levels"},
+      {"(function () { var v = {}; for (var i = 0; i < 40; i++) v = {v: v}; return v })()",
+       "bridge limit: a value may nest at most 32 levels"},
+  };
+  JsTestPage page;
+  page.Eval("globalThis.heard = 0; app.events.register('big', function () { heard++ })");
+  for (const Case& c : cases) {
+    std::string value = c.value;
+    std::string thrown = "\"" + std::string(c.error) + "\"";
+    // As an argument, as a property value and as a listener's result.
+    EXPECT_EQ(
+        page.Eval("try { app.events.fire('big', " + value + "); 'sent' } catch (e) { e.message }"),
+        thrown)
+        << value;
+    EXPECT_EQ(
+        page.Eval("try { app.blankWindowUrl = " + value + "; 'set' } catch (e) { e.message }"),
+        thrown)
+        << value;
+  }
+  EXPECT_EQ(page.Eval("heard"), "0");
+  // A listener's result past a limit counts as a throwing listener: 0.
+  page.Eval("app.events.register('huge', function () { return 'x'.repeat(17 << 20) })");
+  EXPECT_EQ(FireEvent("huge"), 0);
+  ExpectServes(page);
+}
+
+// Strings -------------------------------------------------------------------------------
+
+TEST_F(BridgeHostileTest, AwkwardStringsCrossUnchanged) {
+  // JavaScript literals of strings a C string or strict UTF-8 would change.
+  const char* const strings[] = {
+      "'a\\0b'",
+      "'\\0'",
+      "'\\uDFFFx'",
+      "'x\\uD800'",
+      "'\\uD800\\uD800'",
+      "'\\uDE00\\uD83D'",
+      "'\\uD83D\\uDE00'",
+      "'\\uFFFD'",
+      "''",
+      "'\\u00e9\\n\\\"'",
+  };
+  JsTestPage sender;
+  JsTestPage receiver;
+  receiver.Eval(
+      "globalThis.got = []; app.events.register('e', function (name, v, o, a) {"
+      "  got = [v, o, a] });"
+      "relayMessage.onreply = function (v) { globalThis.relayed = v }");
+  for (const char* literal : strings) {
+    std::string s = literal;
+    // A property the host keeps.
+    EXPECT_EQ(sender.Eval("app.blankWindowUrl = " + s + "; app.blankWindowUrl === " + s), "true")
+        << s;
+    // An event's argument, an object's key and value, an array item, in another page.
+    sender.Eval("var s = " + s + "; var o = {}; o[s] = s; app.events.fire('e', s, o, [s])");
+    EXPECT_EQ(receiver.Eval("var s = " + s +
+                            "; got[0] === s && Object.keys(got[1]).length === 1 &&"
+                            " got[1][s] === s && got[2][0] === s"),
+              "true")
+        << s;
+    // A relayed reply.
+    sender.Eval("relayMessage.reply(" + s + ")");
+    EXPECT_EQ(receiver.Eval("relayed === " + s +
+                            " && (relayMessage.onreply = function (v) {"
+                            " globalThis.relayed = v }, true)"),
+              "true")
+        << s;
+  }
+}
+
+TEST_F(BridgeHostileTest, EventNamesCompareExactly) {
+  JsTestPage page;
+  EXPECT_EQ(page.Eval("var calls = []; app.events.register('x\\0evil', function (n) {"
+                      "  calls.push(n) });"
+                      "app.events.register('\\uDFFF', function (n) { calls.push(n) });"
+                      "app.events.fire('x'); app.events.fire(''); app.events.fire('\\uFFFD');"
+                      "app.events.fire('x\\0evil');"
+                      "calls.length === 1 && calls[0] === 'x\\0evil'"),
+            "true");
+}
+
 }  // namespace
 }  // namespace nimbral
