@@ -650,4 +650,53 @@ bool BridgePageObject::IsSame(const V8RemoteObject& other) const {
          that->kind_ == kind_ && that->id_ == id_;
 }
 
+bool BridgePageObject::SharesCallsWith(const V8RemoteObject& other) const {
+  auto* that = dynamic_cast<const BridgePageObject*>(&other);
+  return that && kind_ == Kind::kFunction && that->kind_ == Kind::kFunction &&
+         that->connection_key_ == connection_key_ && that->context_id_ == context_id_;
+}
+
+bool BridgePageObject::CallListeners(const std::vector<CefRefPtr<CefV8Value>>& functions,
+                                     const CefV8ValueList& arguments, int32_t stop_mask,
+                                     std::vector<int32_t>* results) {
+  auto connection = connection_.lock();
+  if (!connection || kind_ != Kind::kFunction || !connection->IsContextValid(context_id_)) {
+    return false;
+  }
+  std::vector<WireValue> ids;
+  ids.reserve(functions.size());
+  for (const auto& function : functions) {
+    auto* page_function = static_cast<BridgePageObject*>(function->remote());
+    ids.push_back(WireValue::Id(page_function->id_));
+  }
+  BridgeConnection::WireBudget budget;
+  std::vector<WireValue> args;
+  args.reserve(arguments.size());
+  for (const auto& argument : arguments) {
+    args.push_back(connection->ToWire(argument, context_id_, &budget));
+  }
+  if (budget.error) return false;  // none can get its arguments: each counts 0
+  ScopedCallLevel level;
+  if (!level.entered()) return false;
+  CallResult r = connection->CallPage(
+      MessageType::kCallListeners, {WireValue::Id(context_id_), WireValue::Array(std::move(ids)),
+                                    WireValue::Array(std::move(args)), WireValue::Int(stop_mask)});
+  if (!r.ok() || r.value.type != WireValue::Type::kArray ||
+      r.value.items.size() > functions.size()) {
+    return false;
+  }
+  for (const WireValue& item : r.value.items) {
+    results->push_back(item.type == WireValue::Type::kInt ? item.int_value : 0);
+  }
+  return true;
+}
+
+size_t BridgePageObject::IdentityHash() const {
+  size_t hash = std::hash<const void*>()(connection_key_);
+  for (uint32_t part : {context_id_, static_cast<uint32_t>(kind_), id_}) {
+    hash = hash * 1000003u ^ part;
+  }
+  return hash;
+}
+
 }  // namespace nimbral

@@ -173,6 +173,11 @@ class BridgePageObject : public V8RemoteObject {
   bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
             CefRefPtr<CefV8Value>& retval, CefString& exception) override;
   bool IsSame(const V8RemoteObject& other) const override;
+  size_t IdentityHash() const override;
+  bool SharesCallsWith(const V8RemoteObject& other) const override;
+  bool CallListeners(const std::vector<CefRefPtr<CefV8Value>>& functions,
+                     const CefV8ValueList& arguments, int32_t stop_mask,
+                     std::vector<int32_t>* results) override;
 
   const BridgeConnection* connection_for_encoding() const { return connection_.lock().get(); }
   uint32_t context_id() const { return context_id_; }

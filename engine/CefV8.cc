@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unordered_set>
 
 namespace nimbral {
@@ -202,6 +203,10 @@ bool CefV8Value::IsSame(CefRefPtr<CefV8Value> that) const {
   return false;
 }
 
+size_t CefV8Value::IdentityHash() const {
+  return remote_ ? remote_->IdentityHash() : std::hash<const void*>()(this);
+}
+
 bool CefV8Value::GetBoolValue() const {
   switch (kind_) {
     case Kind::kBool:
@@ -274,10 +279,22 @@ CefString CefV8Value::GetStringValue() const {
 }
 
 CefV8Value::Property* CefV8Value::FindMutableProperty(const CefString& key) {
-  for (Property& p : properties_) {
-    if (p.key == key) return &p;
+  if (properties_.size() < kIndexFrom) {
+    for (Property& p : properties_) {
+      if (p.key == key) return &p;
+    }
+    return nullptr;
   }
-  return nullptr;
+  if (property_index_.size() != properties_.size()) {
+    property_index_.clear();
+    for (size_t i = 0; i < properties_.size(); ++i) IndexProperty(i);
+  }
+  auto found = property_index_.find(key.ToString16());
+  return found == property_index_.end() ? nullptr : &properties_[found->second];
+}
+
+void CefV8Value::IndexProperty(size_t position) {
+  property_index_.emplace(properties_[position].key.ToString16(), position);
 }
 
 const CefV8Value::Property* CefV8Value::FindProperty(const CefString& key) const {
@@ -327,6 +344,7 @@ bool CefV8Value::SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
     return true;
   }
   properties_.push_back(Property{key, attribute, false, std::move(value)});
+  if (!property_index_.empty()) IndexProperty(properties_.size() - 1);
   return true;
 }
 
@@ -341,6 +359,7 @@ bool CefV8Value::SetValue(const CefString& key, V8AccessControl settings,
                           V8PropertyAttribute attribute) {
   if (remote_ || !IsObject() || !accessor_ || FindProperty(key)) return false;
   properties_.push_back(Property{key, attribute, true, nullptr});
+  if (!property_index_.empty()) IndexProperty(properties_.size() - 1);
   return true;
 }
 
@@ -350,6 +369,7 @@ bool CefV8Value::DeleteValue(const CefString& key) {
     if (it->key == key) {
       if (it->attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE) return false;
       properties_.erase(it);
+      property_index_.clear();  // positions moved: rebuilt when next needed
       return true;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/CefString.h"
@@ -78,6 +79,22 @@ class V8RemoteObject {
   virtual bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                     CefRefPtr<CefV8Value>& retval, CefString& exception) = 0;
   virtual bool IsSame(const V8RemoteObject& other) const = 0;
+  // Equal for objects that are the same (IsSame), so that sets of them can
+  // be searched by hash.
+  virtual size_t IdentityHash() const { return 0; }
+  // Whether `other` is a function that CallListeners can call together with
+  // this one (same page, same context).
+  virtual bool SharesCallsWith(const V8RemoteObject& other) const { return false; }
+  // Calls `functions` (this one first; each SharesCallsWith it) in order with
+  // `arguments` and no receiver, in one exchange with the page, until one
+  // answers an integer with a bit of `stop_mask`. `results` gets one integer
+  // per function called: its integer result, else 0 (a throw counts 0). False
+  // when none could run.
+  virtual bool CallListeners(const std::vector<CefRefPtr<CefV8Value>>& functions,
+                             const CefV8ValueList& arguments, int32_t stop_mask,
+                             std::vector<int32_t>* results) {
+    return false;
+  }
 };
 
 // Where a script context lives.
@@ -161,6 +178,8 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   bool IsArray() const { return kind_ == Kind::kArray; }
   bool IsFunction() const { return kind_ == Kind::kFunction; }
   bool IsSame(CefRefPtr<CefV8Value> that) const;
+  // Equal for values that are the same object (IsSame).
+  size_t IdentityHash() const;
 
   // Conversions as script performs them (ToBoolean, ToInt32, ToNumber, ToString).
   bool GetBoolValue() const;
@@ -205,6 +224,11 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
 
  private:
   Property* FindMutableProperty(const CefString& key);
+  void IndexProperty(size_t position);
+
+  // Objects with many properties find them by hash: script may build objects
+  // with tens of thousands of keys. Filled once there are kIndexFrom of them.
+  static constexpr size_t kIndexFrom = 16;
 
   Kind kind_;
   bool bool_ = false;
@@ -212,6 +236,7 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   double double_ = 0;
   CefString text_;  // string value or function name
   std::vector<Property> properties_;
+  std::unordered_map<std::u16string, size_t> property_index_;
   std::vector<CefRefPtr<CefV8Value>> elements_;
   CefRefPtr<CefV8Accessor> accessor_;
   CefRefPtr<CefV8Handler> handler_;

@@ -1,5 +1,6 @@
 #include "webext/PageContext.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -219,6 +220,55 @@ void PageContext::CallFunction(const std::vector<WireValue>& fields,
   if (result) g_object_unref(result);
 }
 
+bool PageContext::CallListeners(const std::vector<WireValue>& fields,
+                                std::vector<WireValue>* reply) {
+  if (fields[1].type != WireValue::Type::kArray || fields[2].type != WireValue::Type::kArray ||
+      fields[3].type != WireValue::Type::kInt) {
+    return true;
+  }
+  // A listener may end this context (and delete this object): look it up again
+  // after each one.
+  PageContextLookup* lookup = lookup_;
+  uint32_t id = id_;
+  const int32_t stop_mask = fields[3].int_value;
+  std::vector<WireValue> results;
+  bool alive = true;
+  for (const WireValue& function_id : fields[1].items) {
+    int32_t result = function_id.is_id() ? CallListener(function_id.as_id(), fields[2].items) : 0;
+    results.push_back(WireValue::Int(result));
+    alive = lookup->FindContext(id) == this;
+    if (!alive || (result & stop_mask)) break;
+  }
+  SetReply(reply, ReplyStatus::kOk, WireValue::Array(std::move(results)));
+  return alive;
+}
+
+int32_t PageContext::CallListener(uint32_t function_id, const std::vector<WireValue>& arguments) {
+  JSCValue* id = jsc_value_new_number(context_, function_id);
+  JSCValue* function = Helper("functionById", {id});
+  g_object_unref(id);
+  if (!jsc_value_is_function(function)) {
+    g_object_unref(function);
+    return 0;
+  }
+  // Each listener gets its own copies of the arguments, as separate calls would.
+  std::vector<JSCValue*> args;
+  for (const WireValue& item : arguments) args.push_back(FromWire(item, 0));
+  jsc_context_clear_exception(context_);
+  JSCValue* value = jsc_value_function_callv(function, args.size(), args.data());
+  for (JSCValue* arg : args) g_object_unref(arg);
+  g_object_unref(function);
+  std::string exception;
+  bool threw = TakeException(&exception);
+  int32_t result = 0;
+  if (!threw && value && jsc_value_is_number(value)) {
+    WireValue number = WireValue::Number(jsc_value_to_double(value));
+    if (number.type == WireValue::Type::kInt) result = number.int_value;
+  }
+  if (value) g_object_unref(value);
+  return result;
+}
+
 void PageContext::GlobalHas(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
   if (fields[1].type != WireValue::Type::kString) return;
   bool has = jsc_value_object_has_property(global_, fields[1].text.c_str());
@@ -370,6 +420,9 @@ WireValue PageContext::ObjectToWire(JSCValue* value, int depth, Conversion* conv
     g_object_unref(values);
     return object;
   }
+  JSCValue* count = jsc_value_object_get_property(values, "length");
+  object.props.reserve(static_cast<size_t>(std::max(0.0, jsc_value_to_double(count))));
+  g_object_unref(count);
   size_t pos = 1;  // after '['
   std::string key;
   for (uint32_t i = 0; pos < keys.size() && keys[pos] == '"' && !conversion->error; ++i) {

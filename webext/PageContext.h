@@ -40,6 +40,11 @@ class PageContext {
   void GlobalHas(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void GlobalGet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void GlobalSet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  // Runs several listeners of this context in one request (CallListeners)
+  // and fills `reply` with their results. False when a listener ended the
+  // context (this object is then gone).
+  bool CallListeners(const std::vector<wire::WireValue>& fields,
+                     std::vector<wire::WireValue>* reply);
   void ReleaseFunction(uint32_t function_id);
 
  private:
@@ -49,6 +54,10 @@ class PageContext {
   static JSCValue* OnRelease(GPtrArray* args, gpointer self);
   static JSCValue* OnHostWaiting(GPtrArray* args, gpointer self);
   static JSCValue* OnDialog(GPtrArray* args, gpointer self);
+
+  // Calls one kept function with copies of `arguments`; its integer result,
+  // or 0 (not an integer, threw, gone).
+  int32_t CallListener(uint32_t function_id, const std::vector<wire::WireValue>& arguments);
 
   // Turns the host's answer into a script value (new reference) or throws.
   JSCValue* TakeResult(const wire::CallResult& result);

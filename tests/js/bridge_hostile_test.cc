@@ -129,6 +129,26 @@ TEST_F(BridgeHostileTest, ValuesPastALimitThrowNamingIt) {
   ExpectServes(page);
 }
 
+// Fan-out -----------------------------------------------------------------------------
+
+TEST_F(BridgeHostileTest, ListenersRunInRegistrationOrderAcrossPagesWithTheirOwnArguments) {
+  JsTestPage a;
+  JsTestPage b;
+  const char* kLog = "globalThis.log = function (s) { app.events.fire('log', s) };";
+  a.Eval(kLog);
+  b.Eval(kLog);
+  a.Eval("globalThis.order = []; app.events.register('log', function (n, s) { order.push(s) })");
+  // a, a, b, a, a: each listener gets its own copy of the object argument.
+  a.Eval("app.events.register('fan', function (n, o) { o.v++; log('a1:' + o.v); return 0 });"
+         "app.events.register('fan', function (n, o) { o.v++; log('a2:' + o.v); return 1 })");
+  b.Eval("app.events.register('fan', function (n, o) { log('b1:' + o.v); throw 0 })");
+  a.Eval("app.events.register('fan', function (n, o) { log('a3:' + o.v); return 2 });"
+         "app.events.register('fan', function () { log('a4'); return 1 })");
+  EXPECT_EQ(b.Eval("app.events.fire('fan', {v: 0}); 'fired'"), "\"fired\"");
+  EXPECT_EQ(a.Eval("order.join()"), "\"a1:1,a2:1,b1:0,a3:0\"");
+  EXPECT_EQ(FireEvent("fan", 0, CefString()), 3);  // a4 is never reached
+}
+
 // Strings -------------------------------------------------------------------------------
 
 TEST_F(BridgeHostileTest, AwkwardStringsCrossUnchanged) {
