@@ -151,21 +151,70 @@ int32_t EventManager::Dispatch(const CefString& name, const CefV8ValueList& argu
   if (found == listeners_.end()) return 0;
   // A listener may register or unregister listeners of this very event: walk a
   // copy, so the live list can change safely underneath.
-  std::vector<std::shared_ptr<CefV8Callback>> snapshot = found->second;
+  std::vector<std::shared_ptr<CefV8Callback>> snapshot = found->second.Snapshot();
   int32_t overall = 0;
-  for (const auto& callback : snapshot) {
-    NIMBRAL_TRACE(kTraceApp) << "   calling listener for " << quoted;
-    CefRefPtr<CefV8Value> retval;
-    CefString exception;  // a listener that throws counts as 0
-    callback->Call(arguments, retval, exception);
-    int32_t result = (exception.empty() && retval && retval->IsInt()) ? retval->GetIntValue() : 0;
-    overall |= result & (kEventHandled | kEventStop);
-    NIMBRAL_TRACE(kTraceApp) << "   result for " << quoted << " is " << Hex8(result);
-    if (result & kEventReturnNow) return result;
-    if (result & kEventStop) break;
+  std::vector<int32_t> results;
+  for (size_t first = 0; first < snapshot.size();) {
+    // Consecutive listeners of one page run in one exchange with it.
+    size_t end = RunEnd(snapshot, first);
+    results.clear();
+    CallListenerRun(snapshot, first, end, arguments, &results);
+    for (size_t i = first; i < end; ++i) {
+      // A run stops early at a stop or return-now result; a run that failed
+      // as a whole counts 0 for each of its listeners.
+      int32_t result = i - first < results.size() ? results[i - first] : 0;
+      NIMBRAL_TRACE(kTraceApp) << "   calling listener for " << quoted;
+      overall |= result & (kEventHandled | kEventStop);
+      NIMBRAL_TRACE(kTraceApp) << "   result for " << quoted << " is " << Hex8(result);
+      if (result & kEventReturnNow) return result;
+      if (result & kEventStop) {
+        NIMBRAL_TRACE(kTraceApp) << "   overall result for " << quoted << " is " << Hex8(overall);
+        return overall;
+      }
+    }
+    first = end;
   }
   NIMBRAL_TRACE(kTraceApp) << "   overall result for " << quoted << " is " << Hex8(overall);
   return overall;
+}
+
+size_t EventManager::RunEnd(const std::vector<std::shared_ptr<CefV8Callback>>& listeners,
+                            size_t first) {
+  const V8RemoteObject* lead = BatchableFunction(*listeners[first]);
+  size_t end = first + 1;
+  if (!lead) return end;
+  while (end < listeners.size()) {
+    const V8RemoteObject* next = BatchableFunction(*listeners[end]);
+    if (!next || !lead->SharesCallsWith(*next)) break;
+    ++end;
+  }
+  return end;
+}
+
+const V8RemoteObject* EventManager::BatchableFunction(const CefV8Callback& callback) {
+  const CefRefPtr<CefV8Value>& function = callback.function();
+  if (!function || !function->remote() || !function->IsFunction()) return nullptr;
+  if (callback.context() && !callback.context()->IsValid()) return nullptr;
+  return function->remote();
+}
+
+void EventManager::CallListenerRun(const std::vector<std::shared_ptr<CefV8Callback>>& listeners,
+                                   size_t first, size_t end, const CefV8ValueList& arguments,
+                                   std::vector<int32_t>* results) {
+  if (end - first == 1) {
+    CefRefPtr<CefV8Value> retval;
+    CefString exception;  // a listener that throws counts as 0
+    listeners[first]->Call(arguments, retval, exception);
+    results->push_back((exception.empty() && retval && retval->IsInt()) ? retval->GetIntValue()
+                                                                        : 0);
+    return;
+  }
+  std::vector<CefRefPtr<CefV8Value>> functions;
+  functions.reserve(end - first);
+  for (size_t i = first; i < end; ++i) functions.push_back(listeners[i]->function());
+  ScopedV8Context scope(listeners[first]->context());
+  functions.front()->remote()->CallListeners(functions, arguments, kEventStop | kEventReturnNow,
+                                             results);
 }
 
 void EventManager::Register(const CefString& name, CefRefPtr<CefV8Value> function) {
@@ -173,10 +222,10 @@ void EventManager::Register(const CefString& name, CefRefPtr<CefV8Value> functio
   auto callback = std::make_shared<CefV8Callback>(CefV8Context::GetCurrentContext(), function);
   auto found = listeners_.find(name);
   if (found != listeners_.end()) {
-    found->second.push_back(callback);
+    found->second.Add(callback);
     return;
   }
-  listeners_[name].push_back(callback);
+  listeners_[name].Add(callback);
   OnFirstListener(name);
 }
 
@@ -191,13 +240,8 @@ void EventManager::OnFirstListener(const CefString& name) {
 void EventManager::Unregister(const CefString& name, CefRefPtr<CefV8Value> function) {
   auto found = listeners_.find(name);
   if (found == listeners_.end()) return;
-  auto& list = found->second;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&function](const std::shared_ptr<CefV8Callback>& callback) {
-                              return callback->function() && callback->function()->IsSame(function);
-                            }),
-             list.end());
-  if (!list.empty()) return;
+  found->second.Remove(function);
+  if (!found->second.empty()) return;
   listeners_.erase(found);
   if (name == MakeString(kTrackInfoEvent)) g_hooks->SetTrackInfoEnabled(false);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/CefV8Callback.h"
+#include "api/ListenerList.h"
 #include "engine/CefV8.h"
 
 namespace nimbral {
@@ -62,8 +63,17 @@ class EventManager : public EventSink {
  private:
   EventManager() = default;
   void OnFirstListener(const CefString& name);
+  // The end of the run of listeners from `first` on that one page can run in
+  // one exchange (at least first + 1).
+  static size_t RunEnd(const std::vector<std::shared_ptr<CefV8Callback>>& listeners, size_t first);
+  // The page function of a listener that can run in such a run, or nullptr.
+  static const V8RemoteObject* BatchableFunction(const CefV8Callback& callback);
+  // Calls listeners [first, end); `results` gets the result of each one called.
+  static void CallListenerRun(const std::vector<std::shared_ptr<CefV8Callback>>& listeners,
+                              size_t first, size_t end, const CefV8ValueList& arguments,
+                              std::vector<int32_t>* results);
 
-  std::map<CefString, std::vector<std::shared_ptr<CefV8Callback>>> listeners_;
+  std::map<CefString, ListenerList> listeners_;
 };
 
 // Creates app.events for one context: a fresh handler, the three functions.

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "engine/wire/WireText.h"
 
 namespace nimbral {
 
@@ -24,10 +25,23 @@ class ForwardingHandler : public CefV8Handler {
     target_->ExecuteFunctionWithContext(nullptr, nullptr, arguments, retval, exception, false);
     return true;
   }
+  bool MayReenterThroughListener() const override { return true; }
 
  private:
   CefRefPtr<CefV8Value> target_;
 };
+
+// Script strings cross exactly (NUL and unpaired surrogates included).
+WireValue WireString(const CefString& text) {
+  return WireValue::String(wire::Utf16ToWireText(text.ToString16()));
+}
+
+CefString TextFromWire(const std::string& text) { return CefString(wire::WireTextToUtf16(text)); }
+
+WireValue Refuse(BridgeConnection::WireBudget* budget, const char* error) {
+  if (!budget->error) budget->error = error;
+  return WireValue::Undefined();
+}
 
 bool TokensEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -172,8 +186,8 @@ void BridgeConnection::OnRunDialog(std::vector<WireValue>& fields, std::vector<W
   if (!record) return;  // the context is gone: the reply says so
   ScriptDialogRequest request;
   request.kind = static_cast<ScriptDialogKind>(fields[1].int_value);
-  request.message = fields[2].text;
-  request.default_text = fields[3].text;
+  request.message = TextFromWire(fields[2].text).ToString();
+  request.default_text = TextFromWire(fields[3].text).ToString();
   request.page_id = record->context->GetFrame().page_id;
   request.frame_url = record->context->GetFrame().url;
   // Only while the host waits for this page; otherwise the page's view shows
@@ -272,12 +286,13 @@ void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<Wir
 
   CefRefPtr<CefV8Value> result;
   CefString exception;
-  bool handled;
-  {
-    ScopedV8Context scope(FindContext(context_id));
-    handled = function->GetFunctionHandler()->Execute(function->GetFunctionName(), receiver,
-                                                      arguments, result, exception);
-  }
+  bool handled = RunAtNextLevel(
+      [&]() {
+        ScopedV8Context scope(FindContext(context_id));
+        return function->GetFunctionHandler()->Execute(function->GetFunctionName(), receiver,
+                                                       arguments, result, exception);
+      },
+      exception);
   ReplyWithResult(reply, handled, result, exception, context_id);
 }
 
@@ -290,7 +305,7 @@ bool BridgeConnection::FindAccessorProperty(const std::vector<WireValue>& fields
   }
   target->context_id = fields[0].as_id();
   target->object = FindExport(target->context_id, fields[1].as_id());
-  target->name = CefString(fields[2].text);
+  target->name = TextFromWire(fields[2].text);
   target->property = target->object ? target->object->FindProperty(target->name) : nullptr;
   if (!target->property || !target->property->is_accessor || !target->object->GetAccessor()) {
     SetReply(reply, ReplyStatus::kGone, WireValue::Undefined());
@@ -304,11 +319,12 @@ void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireVal
   if (!FindAccessorProperty(fields, "malformed property read", reply, &target)) return;
   CefRefPtr<CefV8Value> result;
   CefString exception;
-  bool handled;
-  {
-    ScopedV8Context scope(FindContext(target.context_id));
-    handled = target.object->GetAccessor()->Get(target.name, target.object, result, exception);
-  }
+  bool handled = RunAtNextLevel(
+      [&]() {
+        ScopedV8Context scope(FindContext(target.context_id));
+        return target.object->GetAccessor()->Get(target.name, target.object, result, exception);
+      },
+      exception);
   ReplyWithResult(reply, handled, result, exception, target.context_id);
 }
 
@@ -320,22 +336,42 @@ void BridgeConnection::OnSet(std::vector<WireValue>& fields, std::vector<WireVal
   }
   CefRefPtr<CefV8Value> value = FromWire(fields[3], target.context_id);
   CefString exception;
-  bool handled;
-  {
-    ScopedV8Context scope(FindContext(target.context_id));
-    handled = target.object->GetAccessor()->Set(target.name, target.object, value, exception);
-  }
+  bool handled = RunAtNextLevel(
+      [&]() {
+        ScopedV8Context scope(FindContext(target.context_id));
+        return target.object->GetAccessor()->Set(target.name, target.object, value, exception);
+      },
+      exception);
   ReplyWithResult(reply, handled, nullptr, exception, target.context_id);
+}
+
+bool BridgeConnection::RunAtNextLevel(const std::function<bool()>& run, CefString& exception) {
+  ScopedCallLevel level;
+  if (!level.entered()) {
+    exception = CefString(level.refusal());
+    return true;
+  }
+  uint64_t refusals = ScopedCallLevel::refusal_count();
+  bool handled = run();
+  // A call this one led to was refused: the page learns it from this call too,
+  // unless the call has an exception of its own to report.
+  if (handled && exception.empty() && ScopedCallLevel::refusal_count() != refusals) {
+    exception = CefString(ScopedCallLevel::last_refusal());
+  }
+  return handled;
 }
 
 void BridgeConnection::ReplyWithResult(std::vector<WireValue>* reply, bool handled,
                                        const CefRefPtr<CefV8Value>& result,
                                        const CefString& exception, uint32_t context_id) {
   if (!handled) return SetReply(reply, ReplyStatus::kNotHandled, WireValue::Undefined());
-  if (!exception.empty()) {
-    return SetReply(reply, ReplyStatus::kException, WireValue::String(exception.ToString()));
+  if (!exception.empty()) return SetReply(reply, ReplyStatus::kException, WireString(exception));
+  WireBudget budget;
+  WireValue value = ToWire(result, context_id, &budget);
+  if (budget.error) {
+    return SetReply(reply, ReplyStatus::kException, WireValue::String(budget.error));
   }
-  SetReply(reply, ReplyStatus::kOk, ToWire(result, context_id));
+  SetReply(reply, ReplyStatus::kOk, std::move(value));
 }
 
 // Value conversion -------------------------------------------------------------
@@ -358,13 +394,17 @@ CefRefPtr<CefV8Value> BridgeConnection::Forwarder(ContextRecord* record,
   return forwarder;
 }
 
-WireValue BridgeConnection::ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id) {
-  return ToWireAt(value, FindRecord(context_id), context_id, 0);
+WireValue BridgeConnection::ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id,
+                                   WireBudget* budget) {
+  WireBudget own;
+  return ToWireAt(value, FindRecord(context_id), context_id, 0, budget ? budget : &own);
 }
 
 WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, ContextRecord* record,
-                                     uint32_t context_id, int depth) {
-  if (!value || depth > wire::kMaxValueDepth) return WireValue::Undefined();
+                                     uint32_t context_id, int depth, WireBudget* budget) {
+  if (!value || budget->error) return WireValue::Undefined();
+  if (depth > wire::kMaxValueDepth) return Refuse(budget, wire::kValueTooDeep);
+  if (--budget->values < 0) return Refuse(budget, wire::kTooManyValues);
   switch (value->kind()) {
     case CefV8Value::Kind::kUndefined:
       return WireValue::Undefined();
@@ -376,8 +416,12 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
       return WireValue::Int(value->GetIntValue());
     case CefV8Value::Kind::kDouble:
       return WireValue::Number(value->GetDoubleValue());
-    case CefV8Value::Kind::kString:
-      return WireValue::String(value->GetStringValue().ToString());
+    case CefV8Value::Kind::kString: {
+      WireValue text = WireString(value->GetStringValue());
+      if (text.text.size() > budget->bytes) return Refuse(budget, wire::kFrameTooLarge);
+      budget->bytes -= text.text.size();
+      return text;
+    }
     default:
       break;
   }
@@ -389,7 +433,7 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
       if (!record || page_object->kind() != BridgePageObject::Kind::kFunction) {
         return WireValue::Undefined();
       }
-      return ToWireAt(Forwarder(record, value), record, context_id, depth);
+      return ToWireAt(Forwarder(record, value), record, context_id, depth, budget);
     }
     return page_object->kind() == BridgePageObject::Kind::kGlobal
                ? WireValue::Reference(WireValue::Type::kGlobal, 0)
@@ -397,16 +441,18 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
   }
   if (!record) return WireValue::Undefined();
   if (value->IsArray()) {
+    if (value->elements().size() > wire::kMaxArrayItems) return Refuse(budget, wire::kArrayTooLong);
     std::vector<WireValue> items;
+    items.reserve(value->elements().size());
     for (const auto& element : value->elements()) {
-      items.push_back(ToWireAt(element, record, context_id, depth + 1));
+      items.push_back(ToWireAt(element, record, context_id, depth + 1, budget));
     }
     return WireValue::Array(std::move(items));
   }
   if (value->IsFunction()) {
     WireValue function =
         WireValue::Reference(WireValue::Type::kHostFunction, Export(record, value));
-    function.text = value->GetFunctionName().ToString();
+    function.text = wire::Utf16ToWireText(value->GetFunctionName().ToString16());
     return function;
   }
   // A host object travels with a snapshot of its properties. One that the page
@@ -416,7 +462,7 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
   WireValue object = WireValue::Reference(WireValue::Type::kHostObject, 0);
   for (const auto& property : value->properties()) {
     WireProperty out;
-    out.key = property.key.ToString();
+    out.key = wire::Utf16ToWireText(property.key.ToString16());
     if (property.attribute & V8_PROPERTY_ATTRIBUTE_READONLY) out.flags |= wire::kReadOnly;
     if (property.is_accessor) {
       out.flags |= wire::kAccessor;
@@ -425,7 +471,7 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
       if (property.value && property.value->IsFunction() && !property.value->remote()) {
         calls_back = true;
       }
-      out.value = ToWireAt(property.value, record, context_id, depth + 1);
+      out.value = ToWireAt(property.value, record, context_id, depth + 1, budget);
     }
     object.props.push_back(std::move(out));
   }
@@ -450,7 +496,7 @@ CefRefPtr<CefV8Value> BridgeConnection::FromWireAt(const WireValue& value, uint3
     case WireValue::Type::kDouble:
       return CefV8Value::CreateDouble(value.double_value);
     case WireValue::Type::kString:
-      return CefV8Value::CreateString(CefString(value.text));
+      return CefV8Value::CreateString(TextFromWire(value.text));
     case WireValue::Type::kArray: {
       auto array = CefV8Value::CreateArray();
       for (size_t i = 0; i < value.items.size(); ++i) {
@@ -461,7 +507,8 @@ CefRefPtr<CefV8Value> BridgeConnection::FromWireAt(const WireValue& value, uint3
     case WireValue::Type::kObject: {
       auto object = CefV8Value::CreateObject(nullptr);
       for (const WireProperty& property : value.props) {
-        object->SetValue(CefString(property.key), FromWireAt(property.value, context_id, depth + 1),
+        object->SetValue(TextFromWire(property.key),
+                         FromWireAt(property.value, context_id, depth + 1),
                          (property.flags & wire::kReadOnly) ? V8_PROPERTY_ATTRIBUTE_READONLY
                                                             : V8_PROPERTY_ATTRIBUTE_NONE);
       }
@@ -528,26 +575,28 @@ BridgePageObject::~BridgePageObject() {
 bool BridgePageObject::Has(const CefString& key) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return false;
-  CallResult r = connection->CallPage(
-      MessageType::kGlobalHas, {WireValue::Id(context_id_), WireValue::String(key.ToString())});
+  CallResult r =
+      connection->CallPage(MessageType::kGlobalHas, {WireValue::Id(context_id_), WireString(key)});
   return r.ok() && r.value.bool_value();
 }
 
 CefRefPtr<CefV8Value> BridgePageObject::Get(const CefString& key) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return CefV8Value::CreateUndefined();
-  CallResult r = connection->CallPage(
-      MessageType::kGlobalGet, {WireValue::Id(context_id_), WireValue::String(key.ToString())});
+  CallResult r =
+      connection->CallPage(MessageType::kGlobalGet, {WireValue::Id(context_id_), WireString(key)});
   return r.ok() ? connection->FromWire(r.value, context_id_) : CefV8Value::CreateUndefined();
 }
 
 bool BridgePageObject::Set(const CefString& key, CefRefPtr<CefV8Value> value, int attribute) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return false;
+  BridgeConnection::WireBudget budget;
+  WireValue wire_value = connection->ToWire(value, context_id_, &budget);
+  if (budget.error) return false;
   CallResult r =
       connection->CallPage(MessageType::kGlobalSet,
-                           {WireValue::Id(context_id_), WireValue::String(key.ToString()),
-                            connection->ToWire(value, context_id_),
+                           {WireValue::Id(context_id_), WireString(key), std::move(wire_value),
                             WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
   return r.ok() && r.value.bool_value();
 }
@@ -559,20 +608,37 @@ bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& 
   if (!connection || kind_ != Kind::kFunction || !connection->IsContextValid(context_id_)) {
     return false;
   }
+  BridgeConnection::WireBudget budget;
   std::vector<WireValue> args;
   args.reserve(arguments.size());
-  for (const auto& argument : arguments) args.push_back(connection->ToWire(argument, context_id_));
-  CallResult r = connection->CallPage(
-      MessageType::kCallFunction,
-      {WireValue::Id(context_id_), WireValue::Id(id_), connection->ToWire(object, context_id_),
-       WireValue::Array(std::move(args))});
-  if (r.outcome != CallResult::Outcome::kReplied) return false;
-  if (r.status == ReplyStatus::kOk) {
-    retval = connection->FromWire(r.value, context_id_);
+  for (const auto& argument : arguments) {
+    args.push_back(connection->ToWire(argument, context_id_, &budget));
+  }
+  WireValue receiver = connection->ToWire(object, context_id_, &budget);
+  if (budget.error) {
+    exception = CefString(budget.error);  // the function did not run: it cannot get its arguments
     return true;
   }
-  if (r.status == ReplyStatus::kException) {
-    exception = CefString(r.value.type == WireValue::Type::kString ? r.value.text : "exception");
+  CallResult r = connection->CallPage(MessageType::kCallFunction,
+                                      {WireValue::Id(context_id_), WireValue::Id(id_),
+                                       std::move(receiver), WireValue::Array(std::move(args))});
+  return connection->TakeCallResult(r, context_id_, retval, exception);
+}
+
+bool BridgeConnection::TakeCallResult(const CallResult& result, uint32_t context_id,
+                                      CefRefPtr<CefV8Value>& retval, CefString& exception) {
+  if (result.outcome == CallResult::Outcome::kTooLarge) {
+    exception = CefString(wire::kFrameTooLarge);
+    return true;
+  }
+  if (result.outcome != CallResult::Outcome::kReplied) return false;
+  if (result.status == ReplyStatus::kOk) {
+    retval = FromWire(result.value, context_id);
+    return true;
+  }
+  if (result.status == ReplyStatus::kException) {
+    exception = result.value.type == WireValue::Type::kString ? TextFromWire(result.value.text)
+                                                              : CefString("exception");
     return true;
   }
   return false;
@@ -582,6 +648,55 @@ bool BridgePageObject::IsSame(const V8RemoteObject& other) const {
   auto* that = dynamic_cast<const BridgePageObject*>(&other);
   return that && that->connection_key_ == connection_key_ && that->context_id_ == context_id_ &&
          that->kind_ == kind_ && that->id_ == id_;
+}
+
+bool BridgePageObject::SharesCallsWith(const V8RemoteObject& other) const {
+  auto* that = dynamic_cast<const BridgePageObject*>(&other);
+  return that && kind_ == Kind::kFunction && that->kind_ == Kind::kFunction &&
+         that->connection_key_ == connection_key_ && that->context_id_ == context_id_;
+}
+
+bool BridgePageObject::CallListeners(const std::vector<CefRefPtr<CefV8Value>>& functions,
+                                     const CefV8ValueList& arguments, int32_t stop_mask,
+                                     std::vector<int32_t>* results) {
+  auto connection = connection_.lock();
+  if (!connection || kind_ != Kind::kFunction || !connection->IsContextValid(context_id_)) {
+    return false;
+  }
+  std::vector<WireValue> ids;
+  ids.reserve(functions.size());
+  for (const auto& function : functions) {
+    auto* page_function = static_cast<BridgePageObject*>(function->remote());
+    ids.push_back(WireValue::Id(page_function->id_));
+  }
+  BridgeConnection::WireBudget budget;
+  std::vector<WireValue> args;
+  args.reserve(arguments.size());
+  for (const auto& argument : arguments) {
+    args.push_back(connection->ToWire(argument, context_id_, &budget));
+  }
+  if (budget.error) return false;  // none can get its arguments: each counts 0
+  ScopedCallLevel level;
+  if (!level.entered()) return false;
+  CallResult r = connection->CallPage(
+      MessageType::kCallListeners, {WireValue::Id(context_id_), WireValue::Array(std::move(ids)),
+                                    WireValue::Array(std::move(args)), WireValue::Int(stop_mask)});
+  if (!r.ok() || r.value.type != WireValue::Type::kArray ||
+      r.value.items.size() > functions.size()) {
+    return false;
+  }
+  for (const WireValue& item : r.value.items) {
+    results->push_back(item.type == WireValue::Type::kInt ? item.int_value : 0);
+  }
+  return true;
+}
+
+size_t BridgePageObject::IdentityHash() const {
+  size_t hash = std::hash<const void*>()(connection_key_);
+  for (uint32_t part : {context_id_, static_cast<uint32_t>(kind_), id_}) {
+    hash = hash * 1000003u ^ part;
+  }
+  return hash;
 }
 
 }  // namespace nimbral

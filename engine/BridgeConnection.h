@@ -56,9 +56,22 @@ class BridgeConnection : public wire::Channel::Delegate,
   std::vector<CefRefPtr<CefV8Context>> contexts() const;
   void set_call_timeout_ms(int timeout_ms) { channel_.set_timeout_ms(timeout_ms); }
 
+  // What one message may still carry while values are converted for it, and
+  // the limit that refused a value, if one did (see wire::kMaxValueDepth).
+  struct WireBudget {
+    int values = wire::kMaxValuesPerMessage;
+    size_t bytes = wire::kMaxFrameBytes;
+    const char* error = nullptr;
+  };
   // Conversions between the host's values and the wire, within one context.
-  wire::WireValue ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id);
+  // Without a budget, a value gets one of its own.
+  wire::WireValue ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id,
+                         WireBudget* budget = nullptr);
   CefRefPtr<CefV8Value> FromWire(const wire::WireValue& value, uint32_t context_id);
+  // The outcome of a call into page script as a function call's result: true
+  // with `retval` or `exception`, false when the function could not run.
+  bool TakeCallResult(const wire::CallResult& result, uint32_t context_id,
+                      CefRefPtr<CefV8Value>& retval, CefString& exception);
 
  private:
   struct ContextRecord {
@@ -103,10 +116,13 @@ class BridgeConnection : public wire::Channel::Delegate,
   uint32_t Export(ContextRecord* record, const CefRefPtr<CefV8Value>& value);
   CefRefPtr<CefV8Value> Forwarder(ContextRecord* record, const CefRefPtr<CefV8Value>& function);
   wire::WireValue ToWireAt(const CefRefPtr<CefV8Value>& value, ContextRecord* record,
-                           uint32_t context_id, int depth);
+                           uint32_t context_id, int depth, WireBudget* budget);
   CefRefPtr<CefV8Value> FromWireAt(const wire::WireValue& value, uint32_t context_id, int depth);
   void InvalidateContext(uint32_t context_id);
 
+  // Runs a page's call into the host one nesting level deeper (see
+  // ScopedCallLevel); refused or cut short, it ends with that exception.
+  bool RunAtNextLevel(const std::function<bool()>& run, CefString& exception);
   void ReplyWithResult(std::vector<wire::WireValue>* reply, bool handled,
                        const CefRefPtr<CefV8Value>& result, const CefString& exception,
                        uint32_t context_id);
@@ -157,6 +173,11 @@ class BridgePageObject : public V8RemoteObject {
   bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
             CefRefPtr<CefV8Value>& retval, CefString& exception) override;
   bool IsSame(const V8RemoteObject& other) const override;
+  size_t IdentityHash() const override;
+  bool SharesCallsWith(const V8RemoteObject& other) const override;
+  bool CallListeners(const std::vector<CefRefPtr<CefV8Value>>& functions,
+                     const CefV8ValueList& arguments, int32_t stop_mask,
+                     std::vector<int32_t>* results) override;
 
   const BridgeConnection* connection_for_encoding() const { return connection_.lock().get(); }
   uint32_t context_id() const { return context_id_; }

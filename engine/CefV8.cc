@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <unordered_set>
 
 namespace nimbral {
 namespace {
@@ -46,7 +48,53 @@ double StringToNumber(const std::string& text) {
   return (stop && *stop == '\0') ? value : NAN;
 }
 
+struct CallNesting {
+  int depth = 0;
+  uint64_t refusals = 0;
+  const char* last_refusal = "";
+  std::unordered_multiset<const CefV8Value*> running;  // host functions run for listeners
+};
+
+CallNesting& Nesting() {
+  static CallNesting nesting;
+  return nesting;
+}
+
 }  // namespace
+
+const char kCallDepthExceeded[] = "host call nesting exceeds 64 levels";
+const char kListenerReentered[] = "host function re-entered itself through a listener";
+
+ScopedCallLevel::ScopedCallLevel(const CefV8Value* function) {
+  CallNesting& nesting = Nesting();
+  if (nesting.depth >= kMaxCallDepth) {
+    refusal_ = kCallDepthExceeded;
+  } else if (function && nesting.running.count(function)) {
+    refusal_ = kListenerReentered;
+  }
+  if (refusal_) {
+    ++nesting.refusals;
+    nesting.last_refusal = refusal_;
+    return;
+  }
+  entered_ = true;
+  ++nesting.depth;
+  if (function) {
+    function_ = function;
+    nesting.running.insert(function);
+  }
+}
+
+ScopedCallLevel::~ScopedCallLevel() {
+  if (!entered_) return;
+  CallNesting& nesting = Nesting();
+  --nesting.depth;
+  if (function_) nesting.running.erase(nesting.running.find(function_));
+}
+
+int ScopedCallLevel::depth() { return Nesting().depth; }
+uint64_t ScopedCallLevel::refusal_count() { return Nesting().refusals; }
+const char* ScopedCallLevel::last_refusal() { return Nesting().last_refusal; }
 
 std::string NumberToScriptText(double value) {
   if (std::isnan(value)) return "NaN";
@@ -155,6 +203,10 @@ bool CefV8Value::IsSame(CefRefPtr<CefV8Value> that) const {
   return false;
 }
 
+size_t CefV8Value::IdentityHash() const {
+  return remote_ ? remote_->IdentityHash() : std::hash<const void*>()(this);
+}
+
 bool CefV8Value::GetBoolValue() const {
   switch (kind_) {
     case Kind::kBool:
@@ -227,10 +279,22 @@ CefString CefV8Value::GetStringValue() const {
 }
 
 CefV8Value::Property* CefV8Value::FindMutableProperty(const CefString& key) {
-  for (Property& p : properties_) {
-    if (p.key == key) return &p;
+  if (properties_.size() < kIndexFrom) {
+    for (Property& p : properties_) {
+      if (p.key == key) return &p;
+    }
+    return nullptr;
   }
-  return nullptr;
+  if (property_index_.size() != properties_.size()) {
+    property_index_.clear();
+    for (size_t i = 0; i < properties_.size(); ++i) IndexProperty(i);
+  }
+  auto found = property_index_.find(key.ToString16());
+  return found == property_index_.end() ? nullptr : &properties_[found->second];
+}
+
+void CefV8Value::IndexProperty(size_t position) {
+  property_index_.emplace(properties_[position].key.ToString16(), position);
 }
 
 const CefV8Value::Property* CefV8Value::FindProperty(const CefString& key) const {
@@ -280,6 +344,7 @@ bool CefV8Value::SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
     return true;
   }
   properties_.push_back(Property{key, attribute, false, std::move(value)});
+  if (!property_index_.empty()) IndexProperty(properties_.size() - 1);
   return true;
 }
 
@@ -294,6 +359,7 @@ bool CefV8Value::SetValue(const CefString& key, V8AccessControl settings,
                           V8PropertyAttribute attribute) {
   if (remote_ || !IsObject() || !accessor_ || FindProperty(key)) return false;
   properties_.push_back(Property{key, attribute, true, nullptr});
+  if (!property_index_.empty()) IndexProperty(properties_.size() - 1);
   return true;
 }
 
@@ -303,6 +369,7 @@ bool CefV8Value::DeleteValue(const CefString& key) {
     if (it->key == key) {
       if (it->attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE) return false;
       properties_.erase(it);
+      property_index_.clear();  // positions moved: rebuilt when next needed
       return true;
     }
   }
@@ -332,6 +399,13 @@ bool CefV8Value::ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
                                             bool rethrow_exception) {
   if (!IsFunction()) return false;
   if (context && !context->IsValid()) return false;
+  bool guarded = !remote_ && !handler_->MayReenterThroughListener();
+  ScopedCallLevel level(guarded ? this : nullptr);
+  if (!level.entered()) {
+    retval = CreateUndefined();
+    exception = CefString(level.refusal());
+    return true;  // it ran and threw
+  }
   ScopedV8Context scope(context);
   if (remote_) return remote_->Call(object, arguments, retval, exception);
   bool handled = handler_->Execute(text_, object, arguments, retval, exception);

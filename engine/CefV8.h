@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/CefString.h"
@@ -44,6 +45,11 @@ using CefV8ValueList = std::vector<CefRefPtr<CefV8Value>>;
 class CefV8Handler {
  public:
   virtual ~CefV8Handler() = default;
+  // Whether a function of this handler that is already running may be entered
+  // again through a listener call (see ScopedCallLevel). Handlers that only pass
+  // a call on to page script say yes; the page's own recursion is bounded by
+  // the nesting limit.
+  virtual bool MayReenterThroughListener() const { return false; }
   // True when `name` is one of the handler's functions (also after setting
   // `exception`, which script then sees thrown).
   virtual bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
@@ -73,6 +79,22 @@ class V8RemoteObject {
   virtual bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                     CefRefPtr<CefV8Value>& retval, CefString& exception) = 0;
   virtual bool IsSame(const V8RemoteObject& other) const = 0;
+  // Equal for objects that are the same (IsSame), so that sets of them can
+  // be searched by hash.
+  virtual size_t IdentityHash() const { return 0; }
+  // Whether `other` is a function that CallListeners can call together with
+  // this one (same page, same context).
+  virtual bool SharesCallsWith(const V8RemoteObject& other) const { return false; }
+  // Calls `functions` (this one first; each SharesCallsWith it) in order with
+  // `arguments` and no receiver, in one exchange with the page, until one
+  // answers an integer with a bit of `stop_mask`. `results` gets one integer
+  // per function called: its integer result, else 0 (a throw counts 0). False
+  // when none could run.
+  virtual bool CallListeners(const std::vector<CefRefPtr<CefV8Value>>& functions,
+                             const CefV8ValueList& arguments, int32_t stop_mask,
+                             std::vector<int32_t>* results) {
+    return false;
+  }
 };
 
 // Where a script context lives.
@@ -156,6 +178,8 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   bool IsArray() const { return kind_ == Kind::kArray; }
   bool IsFunction() const { return kind_ == Kind::kFunction; }
   bool IsSame(CefRefPtr<CefV8Value> that) const;
+  // Equal for values that are the same object (IsSame).
+  size_t IdentityHash() const;
 
   // Conversions as script performs them (ToBoolean, ToInt32, ToNumber, ToString).
   bool GetBoolValue() const;
@@ -200,6 +224,11 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
 
  private:
   Property* FindMutableProperty(const CefString& key);
+  void IndexProperty(size_t position);
+
+  // Objects with many properties find them by hash: script may build objects
+  // with tens of thousands of keys. Filled once there are kIndexFrom of them.
+  static constexpr size_t kIndexFrom = 16;
 
   Kind kind_;
   bool bool_ = false;
@@ -207,12 +236,47 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   double double_ = 0;
   CefString text_;  // string value or function name
   std::vector<Property> properties_;
+  std::unordered_map<std::u16string, size_t> property_index_;
   std::vector<CefRefPtr<CefV8Value>> elements_;
   CefRefPtr<CefV8Accessor> accessor_;
   CefRefPtr<CefV8Handler> handler_;
   CefRefPtr<CefBase> user_data_;
   std::shared_ptr<V8RemoteObject> remote_;
 };
+
+// Bounds how deeply calls between the host and pages may nest. Every host
+// function run for a listener and every page call into the host takes one
+// level; past kMaxCallDepth the innermost call fails with an exception
+// instead of using up the main thread's stack. A host function that is already
+// running and is reached again as a listener is refused at once: nothing but
+// the same loop could follow. UI thread only.
+class ScopedCallLevel {
+ public:
+  static constexpr int kMaxCallDepth = 64;
+  // `function`: the host function about to run for a listener, else nullptr.
+  explicit ScopedCallLevel(const CefV8Value* function = nullptr);
+  ~ScopedCallLevel();
+  ScopedCallLevel(const ScopedCallLevel&) = delete;
+  ScopedCallLevel& operator=(const ScopedCallLevel&) = delete;
+
+  // False when the call must not run; `refusal()` then says why.
+  bool entered() const { return entered_; }
+  const char* refusal() const { return refusal_; }
+
+  static int depth();
+  // Counts the calls refused so far, so that an outer call can tell that a
+  // call it led to was cut short.
+  static uint64_t refusal_count();
+  static const char* last_refusal();
+
+ private:
+  bool entered_ = false;
+  const char* refusal_ = nullptr;
+  const CefV8Value* function_ = nullptr;
+};
+
+extern const char kCallDepthExceeded[];  // "host call nesting exceeds 64 levels"
+extern const char kListenerReentered[];  // "host function re-entered itself through a listener"
 
 // The text script shows for a number (shortest form that reads back the same).
 std::string NumberToScriptText(double value);

@@ -58,6 +58,9 @@ void PageBridge::OnRequest(wire::Channel* channel, MessageType type, std::vector
   switch (type) {
     case MessageType::kCallFunction:
       return context->CallFunction(fields, reply);
+    case MessageType::kCallListeners:
+      context->CallListeners(fields, reply);
+      return;
     case MessageType::kGlobalHas:
       return context->GlobalHas(fields, reply);
     case MessageType::kGlobalGet:

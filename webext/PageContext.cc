@@ -1,8 +1,10 @@
 #include "webext/PageContext.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "engine/wire/WireText.h"
 #include "webext/BridgeScript.h"
 
 namespace nimbral {
@@ -14,11 +16,6 @@ using wire::WireProperty;
 using wire::WireValue;
 
 namespace {
-
-// Arrays longer than this are cut when they cross to the host.
-constexpr uint32_t kMaxArrayItems = 1u << 20;
-// At most this many values cross in one message; the rest become undefined.
-constexpr int kMaxValuesPerMessage = 1 << 16;
 
 // What a native function of the bridge holds: where to find its context.
 struct NativeHandle {
@@ -89,7 +86,13 @@ bool PageContext::TakeException(std::string* text) {
 
 // Calls from page script into the host ------------------------------------------
 
+JSCValue* PageContext::Throw(const char* text) {
+  jsc_context_throw(context_, text);
+  return jsc_value_new_undefined(context_);
+}
+
 JSCValue* PageContext::TakeResult(const CallResult& result) {
+  if (result.outcome == CallResult::Outcome::kTooLarge) return Throw(wire::kFrameTooLarge);
   if (result.outcome == CallResult::Outcome::kReplied) {
     if (result.status == ReplyStatus::kOk) return FromWire(result.value, 0);
     if (result.status == ReplyStatus::kException) {
@@ -106,10 +109,11 @@ JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::vector<WireValue> arguments;
   arguments.reserve(args->len - 2);
-  self->value_budget_ = kMaxValuesPerMessage;
-  for (guint i = 2; i < args->len; ++i) {
-    arguments.push_back(self->ToWire(JSC_VALUE(args->pdata[i]), 0));
+  Conversion conversion;
+  for (guint i = 2; i < args->len && !conversion.error; ++i) {
+    arguments.push_back(self->ToWire(JSC_VALUE(args->pdata[i]), 0, &conversion));
   }
+  if (conversion.error) return self->Throw(conversion.error);
   // The receiver crosses only as one of the host's own objects.
   uint32_t this_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[1])));
   WireValue receiver = this_id ? WireValue::Reference(WireValue::Type::kHostObject, this_id)
@@ -139,9 +143,12 @@ JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
   if (args->len < 3) return jsc_value_new_undefined(self->context_);
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
-  CallResult result = self->channel_->Call(
-      MessageType::kSet, {WireValue::Id(self->id_), WireValue::Id(object_id),
-                          WireValue::String(name), self->StartToWire(JSC_VALUE(args->pdata[2]))});
+  Conversion conversion;
+  WireValue value = self->ToWire(JSC_VALUE(args->pdata[2]), 0, &conversion);
+  if (conversion.error) return self->Throw(conversion.error);
+  CallResult result =
+      self->channel_->Call(MessageType::kSet, {WireValue::Id(self->id_), WireValue::Id(object_id),
+                                               WireValue::String(name), std::move(value)});
   JSCValue* ignored = self->TakeResult(result);
   g_object_unref(ignored);
   return jsc_value_new_undefined(self->context_);
@@ -208,9 +215,58 @@ void PageContext::CallFunction(const std::vector<WireValue>& fields,
   if (TakeException(&exception)) {
     SetReply(reply, ReplyStatus::kException, WireValue::String(exception));
   } else {
-    SetReply(reply, ReplyStatus::kOk, result ? StartToWire(result) : WireValue::Undefined());
+    ReplyWithValue(result, reply);
   }
   if (result) g_object_unref(result);
+}
+
+bool PageContext::CallListeners(const std::vector<WireValue>& fields,
+                                std::vector<WireValue>* reply) {
+  if (fields[1].type != WireValue::Type::kArray || fields[2].type != WireValue::Type::kArray ||
+      fields[3].type != WireValue::Type::kInt) {
+    return true;
+  }
+  // A listener may end this context (and delete this object): look it up again
+  // after each one.
+  PageContextLookup* lookup = lookup_;
+  uint32_t id = id_;
+  const int32_t stop_mask = fields[3].int_value;
+  std::vector<WireValue> results;
+  bool alive = true;
+  for (const WireValue& function_id : fields[1].items) {
+    int32_t result = function_id.is_id() ? CallListener(function_id.as_id(), fields[2].items) : 0;
+    results.push_back(WireValue::Int(result));
+    alive = lookup->FindContext(id) == this;
+    if (!alive || (result & stop_mask)) break;
+  }
+  SetReply(reply, ReplyStatus::kOk, WireValue::Array(std::move(results)));
+  return alive;
+}
+
+int32_t PageContext::CallListener(uint32_t function_id, const std::vector<WireValue>& arguments) {
+  JSCValue* id = jsc_value_new_number(context_, function_id);
+  JSCValue* function = Helper("functionById", {id});
+  g_object_unref(id);
+  if (!jsc_value_is_function(function)) {
+    g_object_unref(function);
+    return 0;
+  }
+  // Each listener gets its own copies of the arguments, as separate calls would.
+  std::vector<JSCValue*> args;
+  for (const WireValue& item : arguments) args.push_back(FromWire(item, 0));
+  jsc_context_clear_exception(context_);
+  JSCValue* value = jsc_value_function_callv(function, args.size(), args.data());
+  for (JSCValue* arg : args) g_object_unref(arg);
+  g_object_unref(function);
+  std::string exception;
+  bool threw = TakeException(&exception);
+  int32_t result = 0;
+  if (!threw && value && jsc_value_is_number(value)) {
+    WireValue number = WireValue::Number(jsc_value_to_double(value));
+    if (number.type == WireValue::Type::kInt) result = number.int_value;
+  }
+  if (value) g_object_unref(value);
+  return result;
 }
 
 void PageContext::GlobalHas(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
@@ -226,7 +282,7 @@ void PageContext::GlobalGet(const std::vector<WireValue>& fields, std::vector<Wi
   if (TakeException(&exception)) {
     SetReply(reply, ReplyStatus::kException, WireValue::String(exception));
   } else {
-    SetReply(reply, ReplyStatus::kOk, value ? StartToWire(value) : WireValue::Undefined());
+    ReplyWithValue(value, reply);
   }
   if (value) g_object_unref(value);
 }
@@ -250,21 +306,46 @@ void PageContext::ReleaseFunction(uint32_t function_id) {
 
 // Value conversion ------------------------------------------------------------------
 
-WireValue PageContext::StartToWire(JSCValue* value) {
-  value_budget_ = kMaxValuesPerMessage;
-  return ToWire(value, 0);
+void PageContext::ReplyWithValue(JSCValue* value, std::vector<WireValue>* reply) {
+  Conversion conversion;
+  WireValue converted = value ? ToWire(value, 0, &conversion) : WireValue::Undefined();
+  if (conversion.error) {
+    return SetReply(reply, ReplyStatus::kException, WireValue::String(conversion.error));
+  }
+  SetReply(reply, ReplyStatus::kOk, std::move(converted));
 }
 
-WireValue PageContext::ToWire(JSCValue* value, int depth) {
+WireValue PageContext::Fail(Conversion* conversion, const char* error) {
+  if (!conversion->error) conversion->error = error;
+  return WireValue::Undefined();
+}
+
+bool PageContext::StringToWire(JSCValue* value, std::string* text) {
+  // JSON keeps every code unit (NUL and unpaired surrogates are escaped); a
+  // plain C string would end at a NUL or be dropped at a lone surrogate.
+  char* json = jsc_value_to_json(value, 0);
+  if (!json) return false;
+  std::string literal = TakeString(json);
+  size_t pos = 0;
+  return wire::JsonToWireText(literal, &pos, text);
+}
+
+WireValue PageContext::ToWire(JSCValue* value, int depth, Conversion* conversion) {
   // Depth and count limits: an object graph that refers to itself many times
-  // would otherwise unfold without end.
-  if (depth > wire::kMaxValueDepth || --value_budget_ < 0 || jsc_value_is_undefined(value)) {
-    return WireValue::Undefined();
-  }
+  // would otherwise unfold without end. Past a limit the whole value is refused.
+  if (conversion->error) return WireValue::Undefined();
+  if (depth > wire::kMaxValueDepth) return Fail(conversion, wire::kValueTooDeep);
+  if (--conversion->values < 0) return Fail(conversion, wire::kTooManyValues);
+  if (jsc_value_is_undefined(value)) return WireValue::Undefined();
   if (jsc_value_is_null(value)) return WireValue::Null();
   if (jsc_value_is_boolean(value)) return WireValue::Bool(jsc_value_to_boolean(value));
   if (jsc_value_is_number(value)) return WireValue::Number(jsc_value_to_double(value));
-  if (jsc_value_is_string(value)) return WireValue::String(TakeString(jsc_value_to_string(value)));
+  if (jsc_value_is_string(value)) {
+    std::string text;
+    if (!StringToWire(value, &text)) return Fail(conversion, wire::kFrameTooLarge);
+    if (!Spend(conversion, text.size())) return WireValue::Undefined();
+    return WireValue::String(std::move(text));
+  }
   if (!jsc_value_is_object(value)) return WireValue::Undefined();  // symbols, big integers
 
   JSCValue* kind = Helper("classify", {value});
@@ -283,34 +364,90 @@ WireValue PageContext::ToWire(JSCValue* value, int depth) {
     g_object_unref(id);
     return WireValue::Reference(WireValue::Type::kPageFunction, function_id);
   }
-  if (jsc_value_is_array(value)) {
-    JSCValue* length_value = jsc_value_object_get_property(value, "length");
-    double length = jsc_value_to_double(length_value);
-    g_object_unref(length_value);
-    uint32_t count = !(length > 0)             ? 0
-                     : length > kMaxArrayItems ? kMaxArrayItems
-                                               : static_cast<uint32_t>(length);
-    std::vector<WireValue> items;
-    items.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      JSCValue* item = jsc_value_object_get_property_at_index(value, i);
-      items.push_back(ToWire(item, depth + 1));
-      g_object_unref(item);
-    }
-    jsc_context_clear_exception(context_);
-    return WireValue::Array(std::move(items));
+  if (jsc_value_is_array(value)) return ArrayToWire(value, depth, conversion);
+  return ObjectToWire(value, depth, conversion);
+}
+
+bool PageContext::Spend(Conversion* conversion, size_t bytes) {
+  if (bytes > conversion->bytes) {
+    Fail(conversion, wire::kFrameTooLarge);
+    return false;
   }
+  conversion->bytes -= bytes;
+  return true;
+}
+
+WireValue PageContext::ArrayToWire(JSCValue* value, int depth, Conversion* conversion) {
+  JSCValue* length_value = jsc_value_object_get_property(value, "length");
+  double length = jsc_value_to_double(length_value);
+  g_object_unref(length_value);
+  if (length > wire::kMaxArrayItems) return Fail(conversion, wire::kArrayTooLong);
+  if (length > conversion->values) return Fail(conversion, wire::kTooManyValues);
+  uint32_t count = length > 0 ? static_cast<uint32_t>(length) : 0;
+  std::vector<WireValue> items;
+  items.reserve(count);
+  for (uint32_t i = 0; i < count && !conversion->error; ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(value, i);
+    items.push_back(ToWire(item, depth + 1, conversion));
+    g_object_unref(item);
+  }
+  jsc_context_clear_exception(context_);
+  return WireValue::Array(std::move(items));
+}
+
+WireValue PageContext::ObjectToWire(JSCValue* value, int depth, Conversion* conversion) {
+  // bridge.js lists the enumerable keys (as JSON, so that every key crosses
+  // exactly) and reads their values, a throwing getter giving undefined; it
+  // stops past the values this message may still carry.
+  JSCValue* limit = jsc_value_new_number(context_, conversion->values);
+  JSCValue* entries = Helper("entries", {value, limit});
+  g_object_unref(limit);
+  bool threw = jsc_context_get_exception(context_) != nullptr;
+  jsc_context_clear_exception(context_);
   WireValue object;
   object.type = WireValue::Type::kObject;
-  gchar** keys = jsc_value_object_enumerate_properties(value);
-  for (gchar** key = keys; key && *key; ++key) {
-    JSCValue* property = jsc_value_object_get_property(value, *key);
-    object.props.push_back(WireProperty{*key, 0, ToWire(property, depth + 1)});
+  if (!jsc_value_is_array(entries)) {
+    g_object_unref(entries);
+    // An object whose keys cannot be listed (a throwing proxy) crosses empty.
+    return threw ? object : Fail(conversion, wire::kTooManyValues);
+  }
+  JSCValue* keys_json = jsc_value_object_get_property_at_index(entries, 0);
+  JSCValue* values = jsc_value_object_get_property_at_index(entries, 1);
+  std::string keys = TakeString(jsc_value_to_string(keys_json));
+  g_object_unref(keys_json);
+  g_object_unref(entries);
+  if (!jsc_value_is_array(values)) {
+    g_object_unref(values);
+    return object;
+  }
+  JSCValue* count = jsc_value_object_get_property(values, "length");
+  object.props.reserve(static_cast<size_t>(std::max(0.0, jsc_value_to_double(count))));
+  g_object_unref(count);
+  size_t pos = 1;  // after '['
+  std::string key;
+  for (uint32_t i = 0; pos < keys.size() && keys[pos] == '"' && !conversion->error; ++i) {
+    if (!wire::JsonToWireText(keys, &pos, &key) || !Spend(conversion, key.size())) break;
+    if (pos < keys.size() && keys[pos] == ',') ++pos;
+    JSCValue* property = jsc_value_object_get_property_at_index(values, i);
+    object.props.push_back(
+        WireProperty{std::move(key), 0, ToWire(property, depth + 1, conversion)});
     g_object_unref(property);
   }
-  g_strfreev(keys);
-  jsc_context_clear_exception(context_);  // a throwing getter gives undefined
+  g_object_unref(values);
+  jsc_context_clear_exception(context_);
   return object;
+}
+
+JSCValue* PageContext::NewString(const std::string& text) {
+  if (!wire::IsUtf8Text(text)) {
+    // Unpaired surrogates: JSON can spell them, UTF-8 cannot.
+    std::string json = wire::WireTextToJson(text);
+    return jsc_value_new_from_json(context_, json.c_str());
+  }
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  JSCValue* string = jsc_value_new_string_from_bytes(context_, bytes);
+  g_bytes_unref(bytes);
+  return string;
 }
 
 JSCValue* PageContext::FromWire(const WireValue& value, int depth) {
@@ -324,12 +461,8 @@ JSCValue* PageContext::FromWire(const WireValue& value, int depth) {
     case WireValue::Type::kInt:
     case WireValue::Type::kDouble:
       return jsc_value_new_number(context_, value.number());
-    case WireValue::Type::kString: {
-      GBytes* bytes = g_bytes_new(value.text.data(), value.text.size());
-      JSCValue* text = jsc_value_new_string_from_bytes(context_, bytes);
-      g_bytes_unref(bytes);
-      return text;
-    }
+    case WireValue::Type::kString:
+      return NewString(value.text);
     case WireValue::Type::kArray: {
       JSCValue* array = jsc_value_new_array(context_, G_TYPE_NONE);
       for (size_t i = 0; i < value.items.size(); ++i) {
@@ -344,7 +477,7 @@ JSCValue* PageContext::FromWire(const WireValue& value, int depth) {
       return HostObjectFromWire(value, depth);
     case WireValue::Type::kHostFunction: {
       JSCValue* id = jsc_value_new_number(context_, value.id);
-      JSCValue* name = jsc_value_new_string(context_, value.text.c_str());
+      JSCValue* name = NewString(value.text);
       JSCValue* function = Helper("hostFunction", {id, name});
       g_object_unref(id);
       g_object_unref(name);
@@ -379,7 +512,7 @@ JSCValue* PageContext::HostObjectFromWire(const WireValue& value, int depth) {
     bool read_only = property.flags & wire::kReadOnly;
     if (property.flags & wire::kAccessor) {
       if (!value.id) continue;
-      JSCValue* key = jsc_value_new_string(context_, property.key.c_str());
+      JSCValue* key = NewString(property.key);
       JSCValue* ro = jsc_value_new_boolean(context_, read_only);
       g_object_unref(Helper("defineAccessor", {object, id, key, ro}));
       g_object_unref(key);
@@ -387,9 +520,18 @@ JSCValue* PageContext::HostObjectFromWire(const WireValue& value, int depth) {
       continue;
     }
     JSCValue* item = FromWire(property.value, depth + 1);
-    auto flags = static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_ENUMERABLE |
-                                                    (read_only ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
-    jsc_value_object_define_property_data(object, property.key.c_str(), flags, item);
+    if (wire::IsPlainText(property.key)) {
+      auto flags = static_cast<JSCValuePropertyFlags>(
+          JSC_VALUE_PROPERTY_ENUMERABLE | (read_only ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
+      jsc_value_object_define_property_data(object, property.key.c_str(), flags, item);
+    } else {
+      // A key a C string cannot carry.
+      JSCValue* key = NewString(property.key);
+      JSCValue* ro = jsc_value_new_boolean(context_, read_only);
+      g_object_unref(Helper("defineData", {object, key, ro, item}));
+      g_object_unref(key);
+      g_object_unref(ro);
+    }
     g_object_unref(item);
   }
   jsc_context_clear_exception(context_);

@@ -106,6 +106,32 @@
       });
     },
 
+    // A data property whose key a C string cannot carry.
+    defineData(object, key, readOnly, value) {
+      defineProperty(object, key, {
+        value,
+        writable: !readOnly,
+        enumerable: true,
+      });
+    },
+
+    // [JSON text of the enumerable keys, their values], or undefined when the
+    // object has more than `limit` of them. A throwing getter gives undefined.
+    entries(object, limit) {
+      const keys = [];
+      const values = [];
+      for (const key in object) {
+        if (keys.length >= limit) return undefined;
+        keys.push(key);
+        let value;
+        try {
+          value = object[key];
+        } catch (e) {}
+        values.push(value);
+      }
+      return [JSON.stringify(keys), values];
+    },
+
     // > 0: the host id of an object made for the host; -1: the global object; 0: other.
     classify(value) {
       const id = hostIds.get(value);

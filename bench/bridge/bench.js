@@ -42,6 +42,30 @@
     results['fire' + count] = measure(function () { app.events.fire(name); },
                                       Math.max(2, PER_BATCH / count));
   }
+  // Linearity: one call carrying an object of n keys, and n listeners
+  // registered then unregistered one by one (microseconds per whole run).
+  function medianOf(runs, body) {
+    const times = [];
+    for (let r = 0; r < runs; r++) {
+      const start = performance.now();
+      body();
+      times.push((performance.now() - start) * 1000);
+    }
+    return median(times);
+  }
+  for (const n of [6500, 65000]) {
+    const object = {};
+    for (let i = 0; i < n; i++) object['key' + i] = i;
+    results['keys' + n] = medianOf(7, function () { app.log(object); });
+  }
+  for (const n of [3000, 30000]) {
+    const listeners = [];
+    for (let i = 0; i < n; i++) listeners.push(function () { return i; });
+    results['listeners' + n] = medianOf(3, function () {
+      for (const f of listeners) app.events.register('bench.many', f);
+      for (const f of listeners) app.events.unregister('bench.many', f);
+    });
+  }
   results.async = await measureAsync(function () {
     return window.webkit.messageHandlers.benchEcho.postMessage(1);
   }, 50);

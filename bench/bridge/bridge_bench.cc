@@ -151,6 +151,26 @@ int main(int argc, char** argv) {
   }
   std::printf("goal: app.calc within 1.5 x floor -> %s (%.2f)\n",
               calc <= 1.5 * bench.floor_us ? "met" : "not met", calc / bench.floor_us);
+  // Ratios of the same work at two sizes, measured side by side: linear work
+  // gives about the size ratio.
+  struct {
+    const char* label;
+    const char* large;
+    const char* small;
+    double goal;
+  } ratios[] = {
+      {"fan-out: fire, 100 listeners / 1 listener", "fire100", "fire1", 5},
+      {"app.log of an object: 65000 keys / 6500 keys", "keys65000", "keys6500", 12},
+      {"register+unregister: 30000 listeners / 3000", "listeners30000", "listeners3000", 12},
+  };
+  std::printf("%-46s %12s %12s %8s %6s\n", "ratio", "large us", "small us", "ratio", "goal");
+  for (const auto& row : ratios) {
+    double large = Field(bench.result, row.large);
+    double small = Field(bench.result, row.small);
+    double ratio = large / small;
+    std::printf("%-46s %12.1f %12.1f %8.2f %6.0f %s\n", row.label, large, small, ratio, row.goal,
+                ratio <= row.goal ? "met" : "not met");
+  }
   gtk_widget_destroy(window);
   return 0;
 }

@@ -72,7 +72,18 @@ gboolean BridgeServerGtk::OnAcceptReady(gint fd, GIOCondition condition, gpointe
   g_unix_fd_add_full(
       G_PRIORITY_DEFAULT, client, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
       &BridgeServerGtk::OnConnectionReady, new WeakConnection(connection), &DeleteWeakConnection);
+  g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, kGreetingSeconds,
+                             &BridgeServerGtk::OnGreetingDeadline, new WeakConnection(connection),
+                             &DeleteWeakConnection);
   return G_SOURCE_CONTINUE;
+}
+
+gboolean BridgeServerGtk::OnGreetingDeadline(gpointer data) {
+  std::shared_ptr<BridgeConnection> connection = static_cast<WeakConnection*>(data)->lock();
+  if (connection && !connection->closed() && !connection->authenticated()) {
+    connection->Close("no greeting in time");
+  }
+  return G_SOURCE_REMOVE;
 }
 
 gboolean BridgeServerGtk::OnConnectionReady(gint fd, GIOCondition condition, gpointer data) {

@@ -8,9 +8,11 @@ namespace nimbral {
 
 // Where web processes reach the host's script bridge: a Unix socket in a
 // private (0700) runtime directory, served from the GLib main loop. Accepted
-// connections are handed to BridgeHost. UI thread only.
+// connections are handed to BridgeHost; one that does not present the token
+// within kGreetingSeconds is closed. UI thread only.
 class BridgeServerGtk {
  public:
+  static constexpr guint kGreetingSeconds = 5;
   BridgeServerGtk();
   ~BridgeServerGtk();
   BridgeServerGtk(const BridgeServerGtk&) = delete;
@@ -24,6 +26,8 @@ class BridgeServerGtk {
   bool Listen();
   static gboolean OnAcceptReady(gint fd, GIOCondition condition, gpointer self);
   static gboolean OnConnectionReady(gint fd, GIOCondition condition, gpointer connection);
+  // Closes a connection that has not presented the token in time.
+  static gboolean OnGreetingDeadline(gpointer connection);
 
   std::string directory_;
   std::string socket_path_;

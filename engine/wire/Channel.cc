@@ -67,18 +67,18 @@ void Channel::Close(const std::string& reason) {
   if (delegate_) delegate_->OnClosed(this, reason);
 }
 
-bool Channel::SendFrame(uint32_t id, bool is_reply, uint16_t type,
-                        const std::vector<WireValue>& fields) {
+Channel::SendOutcome Channel::SendFrame(uint32_t id, bool is_reply, uint16_t type,
+                                        const std::vector<WireValue>& fields) {
   std::string bytes(kLengthBytes + kBodyHeaderBytes, '\0');
   for (const WireValue& field : fields) EncodeValue(field, &bytes);
   size_t body = bytes.size() - kLengthBytes;
-  if (body > kMaxFrameBytes) return false;  // refuse to send what the peer must reject
+  if (body > kMaxFrameBytes) return SendOutcome::kTooLarge;  // the peer would reject it
   PutU32(static_cast<uint32_t>(body), &bytes[0]);
   PutU32(id, &bytes[4]);
   bytes[8] = static_cast<char>(is_reply ? kKindReply : kKindRequest);
   bytes[9] = static_cast<char>(type & 0xff);
   bytes[10] = static_cast<char>(type >> 8);
-  return WriteAll(bytes);
+  return WriteAll(bytes) ? SendOutcome::kSent : SendOutcome::kFailed;
 }
 
 bool Channel::WriteAll(const std::string& bytes) {
@@ -119,7 +119,7 @@ bool Channel::SpinForInput() {
   return false;
 }
 
-bool Channel::Receive(int wait_ms) {
+bool Channel::Receive(int wait_ms, size_t max_bytes) {
   if (fd_ < 0) return false;
   bool ready = wait_ms != 0 && SpinForInput();
   if (wait_ms > 0 && !ready) {
@@ -133,7 +133,8 @@ bool Channel::Receive(int wait_ms) {
   bool block = wait_ms < 0 && !ready;
   char chunk[65536];
   bool got = false;
-  while (fd_ >= 0) {
+  size_t read = 0;
+  while (fd_ >= 0 && read < max_bytes) {
     ssize_t n = recv(fd_, chunk, sizeof chunk, block ? 0 : MSG_DONTWAIT);
     if (n > 0) {
       if (inbox_pos_ > 0 && inbox_pos_ == inbox_.size()) {
@@ -141,6 +142,7 @@ bool Channel::Receive(int wait_ms) {
         inbox_pos_ = 0;
       }
       inbox_.append(chunk, static_cast<size_t>(n));
+      read += static_cast<size_t>(n);
       got = true;
       block = false;
       if (static_cast<size_t>(n) < sizeof chunk) break;
@@ -228,19 +230,24 @@ void Channel::ServeRequest(Frame& frame) {
   delegate_->OnRequest(this, static_cast<MessageType>(frame.type), frame.fields, &reply);
   if (answered) --serving_depth_;
   if (info->mode == kFireAndForget || fd_ < 0) return;
-  if (reply.size() != 2) {
-    reply.clear();
-    reply.push_back(WireValue::Int(static_cast<int32_t>(ReplyStatus::kGone)));
-    reply.push_back(WireValue::Undefined());
+  if (reply.size() != 2) SetReply(&reply, ReplyStatus::kGone, WireValue::Undefined());
+  if (SendFrame(frame.id, true, frame.type, reply) == SendOutcome::kTooLarge) {
+    // The caller waits for an answer: it learns why there is no result.
+    SetReply(&reply, ReplyStatus::kException, WireValue::String(kFrameTooLarge));
+    SendFrame(frame.id, true, frame.type, reply);
   }
-  SendFrame(frame.id, true, frame.type, reply);
 }
 
 CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
   CallResult result;
   uint32_t id = next_id_++;
   if (next_id_ == 0) next_id_ = 1;
-  if (fd_ < 0 || !SendFrame(id, false, static_cast<uint16_t>(type), fields)) return result;
+  if (fd_ < 0) return result;
+  SendOutcome sent = SendFrame(id, false, static_cast<uint16_t>(type), fields);
+  if (sent != SendOutcome::kSent) {
+    if (sent == SendOutcome::kTooLarge) result.outcome = CallResult::Outcome::kTooLarge;
+    return result;
+  }
   pending_.push_back(id);
   deadlines_[id] = timeout_ms_ < 0 ? -1 : NowMs() + timeout_ms_;
   while (fd_ >= 0) {
@@ -252,17 +259,19 @@ CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
       early_replies_.erase(early);
       break;
     }
+    // Checked before every frame too: a peer that keeps sending requests
+    // instead of the answer gets no more time than a silent one.
+    int wait = Remaining(deadlines_[id]);  // a TimeoutPause may have moved it
+    if (wait == 0) {
+      result.outcome = CallResult::Outcome::kTimedOut;
+      break;
+    }
     Frame frame;
     if (TakeFrame(&frame)) {
       Dispatch(frame);  // may serve a nested request, or file a reply
       continue;
     }
     if (fd_ < 0) break;
-    int wait = Remaining(deadlines_[id]);  // a TimeoutPause may have moved it
-    if (wait == 0) {
-      result.outcome = CallResult::Outcome::kTimedOut;
-      break;
-    }
     Receive(wait);
   }
   pending_.erase(std::find(pending_.begin(), pending_.end(), id));
@@ -287,13 +296,30 @@ bool Channel::Post(MessageType type, std::vector<WireValue> fields) {
   if (fd_ < 0) return false;
   uint32_t id = next_id_++;
   if (next_id_ == 0) next_id_ = 1;
-  return SendFrame(id, false, static_cast<uint16_t>(type), fields);
+  return SendFrame(id, false, static_cast<uint16_t>(type), fields) == SendOutcome::kSent;
 }
 
 void Channel::ServeReady() {
-  Receive(0);
+  // A bounded share of work per turn of the owner's loop: a peer that writes
+  // without pause cannot hold the loop. What is left waits for the next turn
+  // (the socket stays readable, or the pending-input callback asks for one).
+  constexpr size_t kMaxBytesPerTurn = 1u << 20;
+  constexpr int kMaxFramesPerTurn = 64;
+  Receive(0, kMaxBytesPerTurn);
   Frame frame;
-  while (fd_ >= 0 && TakeFrame(&frame)) Dispatch(frame);
+  for (int served = 0; fd_ >= 0 && TakeFrame(&frame);) {
+    Dispatch(frame);
+    if (++served == kMaxFramesPerTurn) break;
+  }
+  if (pending_.empty() && HasCompleteFrame() && pending_input_callback_) {
+    pending_input_callback_();
+  }
+}
+
+bool Channel::HasCompleteFrame() const {
+  size_t available = inbox_.size() - inbox_pos_;
+  return fd_ >= 0 && available >= kLengthBytes &&
+         available - kLengthBytes >= GetU32(inbox_.data() + inbox_pos_);
 }
 
 void Channel::WaitAndServe(int timeout_ms) {

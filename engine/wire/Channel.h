@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,7 +15,8 @@ namespace wire {
 
 // The outcome of a request sent with Channel::Call.
 struct CallResult {
-  enum class Outcome { kReplied, kTimedOut, kClosed };
+  // kTooLarge: the request was not sent, its encoding exceeds kMaxFrameBytes.
+  enum class Outcome { kReplied, kTimedOut, kClosed, kTooLarge };
   Outcome outcome = Outcome::kClosed;
   ReplyStatus status = ReplyStatus::kGone;
   WireValue value;  // the result (kOk) or the exception text (kException)
@@ -107,16 +109,19 @@ class Channel {
     std::vector<WireValue> fields;
   };
 
-  bool SendFrame(uint32_t id, bool is_reply, uint16_t type, const std::vector<WireValue>& fields);
+  enum class SendOutcome { kSent, kTooLarge, kFailed };
+  SendOutcome SendFrame(uint32_t id, bool is_reply, uint16_t type,
+                        const std::vector<WireValue>& fields);
   bool WriteAll(const std::string& bytes);
   // Reads whatever is available; waits up to `wait_ms` (0: no wait, <0: for ever).
   // False when nothing new arrived or the channel closed.
-  bool Receive(int wait_ms);
+  bool Receive(int wait_ms, size_t max_bytes = SIZE_MAX);
   // Checks for input for a few microseconds without sleeping; true when some came.
   bool SpinForInput();
   // Extracts the next complete frame from the inbox; false when there is none
   // (or the frame was malformed, which closes the channel).
   bool TakeFrame(Frame* frame);
+  bool HasCompleteFrame() const;
   void Dispatch(Frame& frame);
   void ServeRequest(Frame& frame);
   bool IsPending(uint32_t id) const;

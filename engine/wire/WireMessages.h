@@ -37,7 +37,11 @@ namespace wire {
   /* context id, host object id: the page no longer holds the object */        \
   X(ReleaseObject, kFromPage, kFireAndForget, 2)                               \
   /* context id, kind (0 alert, 1 confirm, 2 prompt), message, default text */ \
-  X(RunDialog, kFromPage, kWithReply, 4)
+  X(RunDialog, kFromPage, kWithReply, 4)                                       \
+  /* context id, page function ids (array), arguments (array), stop mask: */   \
+  /* calls them in order until a result has a bit of the mask; the reply is */ \
+  /* the integer results (array) of the functions called, 0 for a throw */     \
+  X(CallListeners, kFromHost, kWithReply, 4)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };

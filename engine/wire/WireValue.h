@@ -20,7 +20,7 @@ struct WireValue {
     kTrue = 3,
     kInt = 4,            // int32
     kDouble = 5,         // any other number
-    kString = 6,         // UTF-8 text
+    kString = 6,         // WTF-8 text (see WireText.h): any script string, exactly
     kArray = 7,          // items
     kObject = 8,         // plain object: props in key order
     kPageFunction = 9,   // id: a script function kept by the web process
@@ -69,12 +69,22 @@ struct WireProperty {
   WireValue value;
 };
 
-// Upper bounds that protect a receiver from hostile input.
+// Upper bounds that protect a receiver from hostile input. A sender refuses a
+// value past one of them with the matching text (script sees it thrown); it
+// never cuts the value or sends part of it.
 constexpr uint32_t kMaxFrameBytes = 16u * 1024u * 1024u;
-// Encoders cut values deeper than kMaxValueDepth; a payload may nest a value one
-// level down (the argument array), so decoders accept a little more.
+// A payload may nest a value one level down (the argument array), so decoders
+// accept a little more than encoders send.
 constexpr int kMaxValueDepth = 32;
 constexpr int kMaxDecodeDepth = kMaxValueDepth + 2;
+// Values (each array item, property value and the value itself) per message.
+constexpr int kMaxValuesPerMessage = 1 << 16;
+constexpr uint32_t kMaxArrayItems = 1u << 20;
+
+extern const char kFrameTooLarge[];  // "bridge limit: a message may be at most 16 MB"
+extern const char kValueTooDeep[];   // "bridge limit: a value may nest at most 32 levels"
+extern const char kTooManyValues[];  // "bridge limit: a message may carry at most 65536 values"
+extern const char kArrayTooLong[];   // "bridge limit: an array may have at most 1048576 items"
 
 // Appends the encoding of `value` to `out`.
 void EncodeValue(const WireValue& value, std::string* out);

@@ -450,13 +450,14 @@ TEST_F(BridgeScriptTest, DeadContextsAndProcessesDoNotBreakDispatch) {
   EXPECT_EQ(survivor.Eval("n"), "2");
 }
 
-TEST_F(BridgeScriptTest, SelfReferringArgumentsCrossWithinLimits) {
+TEST_F(BridgeScriptTest, SelfReferringArgumentsAreRefusedWithinLimits) {
   JsTestPage page;
   // Each level refers twice to the one object: unfolded it would never end.
   EXPECT_EQ(page.Eval("var o = {}; o.a = o; o.b = o; var l = [1]; l.push(l);"
                       "app.events.register('big', function () {});"
-                      "app.events.fire('big', o, l); app.calc(4, 2)"),
-            "2");
+                      "try { app.events.fire('big', o, l) } catch (e) { e.message }"),
+            "\"bridge limit: a value may nest at most 32 levels\"");
+  EXPECT_EQ(page.Eval("app.calc(4, 2)"), "2");
 }
 
 TEST_F(BridgeScriptTest, ScriptOutlivingItsContextGetsUndefined) {

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/BridgeHost.h"
 #include "engine/wire/Channel.h"
+#include "engine/wire/WireText.h"
 #include "engine/wire/WireValue.h"
 
 namespace nimbral {
@@ -48,6 +50,74 @@ TEST(WireValueTest, RoundTripsEveryKind) {
   EXPECT_EQ(decoded[8].props[0].key, "b");  // key order kept
   EXPECT_EQ(decoded[8].props[0].flags, kReadOnly);
   EXPECT_EQ(decoded[9].id, 4000000000u);
+}
+
+TEST(WireTextTest, EveryUtf16SequenceRoundTripsThroughTextAndJson) {
+  const std::u16string cases[] = {
+      u"",
+      std::u16string(u"a\0b", 3),
+      u"\xDFFFx",
+      u"x\xD800",
+      u"\xD800\xD800",
+      u"\xDE00\xD83D",
+      u"\xD83D\xDE00",
+      u"\xFFFD",
+      u"\u00e9\n\"\\/",
+  };
+  for (const std::u16string& units : cases) {
+    std::string text = Utf16ToWireText(units);
+    EXPECT_EQ(WireTextToUtf16(text), units);
+    std::string json = WireTextToJson(text);
+    size_t pos = 0;
+    std::string back;
+    ASSERT_TRUE(JsonToWireText(json, &pos, &back)) << json;
+    EXPECT_EQ(pos, json.size());
+    EXPECT_EQ(back, text) << json;
+  }
+  // Well-formed text is plain UTF-8; the rest is told apart.
+  EXPECT_TRUE(IsPlainText(Utf16ToWireText(u"\xD83D\xDE00 \u00e9")));
+  EXPECT_FALSE(IsPlainText(std::string("a\0b", 3)));
+  EXPECT_TRUE(IsUtf8Text(std::string("a\0b", 3)));
+  EXPECT_FALSE(IsUtf8Text(Utf16ToWireText(u"x\xD800")));
+  // Malformed bytes from a hostile peer become U+FFFD, one per byte.
+  EXPECT_EQ(WireTextToUtf16("\xff\xc3"), u"\xFFFD\xFFFD");
+  size_t pos = 0;
+  std::string text;
+  for (const char* bad : {"", "x", "\"abc", "\"\\u12\"", "\"\\q\""}) {
+    pos = 0;
+    EXPECT_FALSE(JsonToWireText(bad, &pos, &text)) << bad;
+  }
+}
+
+TEST(ChannelTest, RefusesWhatExceedsTheFrameLimitWithoutClosing) {
+  class Echo : public Channel::Delegate {
+   public:
+    void OnRequest(Channel*, MessageType, std::vector<WireValue>& fields,
+                   std::vector<WireValue>* reply) override {
+      SetReply(reply, ReplyStatus::kOk, WireValue::String(std::string(kMaxFrameBytes, 'x')));
+    }
+    void OnClosed(Channel*, const std::string&) override {}
+  } echo;
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  Channel page(fds[0], kFromPage, &echo);
+  Channel host(fds[1], kFromHost, &echo);
+  host.set_timeout_ms(5000);
+  // Too large to send: refused at once.
+  CallResult sent =
+      host.Call(MessageType::kGlobalHas,
+                {WireValue::Id(1), WireValue::String(std::string(kMaxFrameBytes, 'y'))});
+  EXPECT_EQ(sent.outcome, CallResult::Outcome::kTooLarge);
+  // An answer too large to send: the caller gets the limit as an exception.
+  std::thread serve([&page]() { page.WaitAndServe(5000); });
+  CallResult answered =
+      host.Call(MessageType::kGlobalHas, {WireValue::Id(1), WireValue::String("a")});
+  serve.join();
+  EXPECT_EQ(answered.outcome, CallResult::Outcome::kReplied);
+  EXPECT_EQ(answered.status, ReplyStatus::kException);
+  EXPECT_EQ(answered.value.text, kFrameTooLarge);
+  EXPECT_FALSE(host.closed());
+  EXPECT_FALSE(page.closed());
 }
 
 TEST(WireValueTest, NumbersThatAreInt32BecomeIntegers) {
