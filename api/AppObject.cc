@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "api/AppMenus.h"
 #include "api/BridgeUtil.h"
 #include "api/EventObject.h"
 #include "core/AppConfig.h"
@@ -210,6 +211,12 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
         retval = CefV8Value::CreateString(
             MakeString(CommandLine::ForCurrentProcess().GetSwitchValue("clientArgs")));
         return true;
+      case kDockMenu:
+        retval = AppDockMenuObject()->CreateScriptValue();
+        return true;
+      case kMenu:
+        retval = AppMainMenuObject()->CreateScriptValue();
+        return true;
       case kInfo:
         retval = CreateInfoObject();
         return true;
@@ -235,6 +242,8 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
       case kBlankWindowUrl:
         app_->blank_window_url_ = value->IsString() ? value->GetStringValue() : CefString();
         return true;
+      case kMenu:
+        return AppMainMenuObject()->Assign(value);
       default:
         return false;
     }
