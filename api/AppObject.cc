@@ -4,8 +4,10 @@
 
 #include "api/AppMenus.h"
 #include "api/BridgeUtil.h"
+#include "api/DockTileObject.h"
 #include "api/EventObject.h"
 #include "core/AppConfig.h"
+#include "core/AutostartEntry.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
@@ -211,6 +213,13 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
         retval = CefV8Value::CreateString(
             MakeString(CommandLine::ForCurrentProcess().GetSwitchValue("clientArgs")));
         return true;
+      case kAutolaunch:
+        retval =
+            CefV8Value::CreateBool(AutostartEntry::ForCurrentProcess(config->name()).IsEnabled());
+        return true;
+      case kDockIcon:
+        retval = DockTileObject::GetInstance()->CreateScriptValue();
+        return true;
       case kDockMenu:
         retval = AppDockMenuObject()->CreateScriptValue();
         return true;
@@ -244,6 +253,10 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
         return true;
       case kMenu:
         return AppMainMenuObject()->Assign(value);
+      case kAutolaunch:
+        AutostartEntry::ForCurrentProcess(AppConfig::GetInstance()->name())
+            .SetEnabled(value->GetBoolValue());
+        return true;
       default:
         return false;
     }
