@@ -147,7 +147,7 @@ class MenuItem {
   Menu* menu_ = nullptr;
 };
 
-class Menu {
+class Menu : public std::enable_shared_from_this<Menu> {
  public:
   static std::shared_ptr<Menu> Create(std::string title = std::string());
   ~Menu();
