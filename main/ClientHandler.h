@@ -5,6 +5,7 @@
 
 #include "engine/Client.h"
 #include "engine/Engine.h"
+#include "main/ClientContextMenu.h"
 #include "main/ClientDisplay.h"
 #include "main/ClientLifeSpan.h"
 #include "main/ClientLoad.h"
@@ -52,6 +53,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   LifeSpanHandler* GetLifeSpanHandler() override { return &life_span_; }
   LoadHandler* GetLoadHandler() override { return &load_; }
   DisplayHandler* GetDisplayHandler() override { return &display_; }
+  ContextMenuHandler* GetContextMenuHandler() override { return &context_menu_; }
 
  private:
   Engine& engine_;
@@ -62,6 +64,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   ClientLifeSpan life_span_;
   ClientLoad load_;
   ClientDisplay display_;
+  ClientContextMenu context_menu_;
 };
 
 }  // namespace nimbral

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "main/MainMenu.h"
+
 namespace nimbral {
 
 FrameWindowRegistry::~FrameWindowRegistry() {
@@ -21,6 +23,7 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, int type) {
     windows_.erase(handle);
     hosts_.erase(handle);
   });
+  AttachMainMenuBar(*result);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
 #include "engine/BridgeHost.h"
+#include "engine/BrowserCommands.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
 #include "main/AppSchemeHandler.h"
@@ -21,7 +22,9 @@
 #include "main/TalkbackLoader.h"
 #include "main/UsageText.h"
 #include "platform/DefaultSecretStore.h"
+#include "platform/DockTile.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/MenuPlatform.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -84,6 +87,10 @@ int main(int argc, char* argv[]) {
   RegisterAppScheme(engine);
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
+  // Menus, the tray and page commands of this desktop, for the process's life.
+  MenuPlatform::SetDefault(CreateMenuPlatform().release());
+  DockTile::SetDefault(CreateDockTile().release());
+  SetBrowserCommands(CreateBrowserCommands().release());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
