@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "api/AppWindowList.h"
 #include "api/BridgeUtil.h"
 #include "api/EventObject.h"
 #include "core/AppConfig.h"
@@ -203,6 +204,9 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
            CefString& exception) override {
     const AppConfig* config = AppConfig::GetInstance();
     switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
+      case kAppWindows:
+        retval = AppWindowList::GetInstance()->CreateScriptArray();
+        return true;
       case kBlankWindowUrl:
         retval = CefV8Value::CreateString(app_->blank_window_url_);
         return true;
