@@ -5,58 +5,19 @@
 #include "api/BridgeUtil.h"
 #include "api/DisplayDescriptor.h"
 #include "api/UserAttention.h"
+#include "api/WindowObjectMembers.h"
 #include "core/NimbralSwitches.h"
 #include "platform/Screens.h"
 
 namespace nimbral {
+
+using namespace window_members;
 
 const char kNotBoundWindowObject[] = "This is not a bound window object.";
 
 namespace {
 
 const char kInvalidDisplayId[] = "invalid displayId";
-
-enum WindowMember {
-  kAutoSnapToEdgeThreshold,
-  kBringToForeground,
-  kCenter,
-  kCloak,
-  kClose,
-  kCreateMenu,
-  kDeminiaturize,
-  kDisplay,
-  kFitToScreen,
-  kHeight,
-  kIsActive,
-  kIsEnabled,
-  kIsMiniaturized,
-  kIsOwned,
-  kIsRectVisibleToUser,
-  kIsVisible,
-  kIsZoomed,
-  kMenu,
-  kMiniaturize,
-  kMoveTo,
-  kName,
-  kOnclose,
-  kOncontextmenu,
-  kOnmove,
-  kResizeBy,
-  kResizeTo,
-  kSetExtraPixels,
-  kSetMenuCallbacks,
-  kSetMinContentSize,
-  kSetStandardSize,
-  kShowPopupMenu,
-  kSignal,
-  kSystemTray,
-  kTitle,
-  kWidth,
-  kX,
-  kY,
-  kZoom,
-  kWindowMemberCount
-};
 
 const MemberEntry kWindowMembers[] = {
     {"autoSnapToEdgeThreshold", kMemberReadWriteProperty},

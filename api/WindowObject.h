@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/CefV8Callback.h"
+#include "api/MenuObject.h"
 #include "api/WindowFrame.h"
 #include "engine/Browser.h"
 #include "engine/CefV8.h"
@@ -71,6 +72,9 @@ class WindowObjectImpl : public std::enable_shared_from_this<WindowObjectImpl> {
   bool GetMenuProperty(int index, CefRefPtr<CefV8Value>& retval);
   void SetMenuProperty(int index, CefRefPtr<CefV8Value> value);
   void ReleaseMenu();
+  CefRefPtr<MenuObject> EnsureMenu();
+  // This window's own command callback; true when it handled the command.
+  bool HandleMenuCommand(int32_t tag);
 
   // Members with more than a line of work.
   void Center(const CefV8ValueList& arguments, CefString& exception);
@@ -104,11 +108,16 @@ class WindowObjectImpl : public std::enable_shared_from_this<WindowObjectImpl> {
   CefRefPtr<CefV8Context> menu_context_;
   CefRefPtr<CefV8Value> menu_command_callback_;
   CefRefPtr<CefV8Value> menu_update_callback_;
+  CefRefPtr<MenuObject> menu_;
   std::string name_;
   std::shared_ptr<Binding> binding_;
   CefRefPtr<CefV8Handler> handler_;
   CefRefPtr<CefV8Accessor> accessor_;
 };
+
+// The menu update: every listed window's update callback hears of `menu`
+// (with its own isActive) before the menu opens.
+void RunMenuUpdate(const CefRefPtr<MenuObject>& menu);
 
 // The text thrown by calls on a script object whose window is gone.
 extern const char kNotBoundWindowObject[];  // "This is not a bound window object."

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Browser.h"
+#include "engine/ContextMenu.h"
 
 namespace nimbral {
 
@@ -115,6 +116,7 @@ class Client {
   virtual LoadHandler* GetLoadHandler() { return nullptr; }
   virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
   virtual KeyboardHandler* GetKeyboardHandler() { return nullptr; }
+  virtual ContextMenuHandler* GetContextMenuHandler() { return nullptr; }
 };
 
 }  // namespace nimbral

@@ -35,13 +35,16 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
       attention_target_(windows_, main_browser_),
       attention_(attention_target_, [](int64_t delay_ms, std::function<void()> task) {
         PostDelayedTask(ThreadId::kUI, std::move(task), delay_ms);
-      }) {
+      }),
+      context_menu_hooks_(windows_) {
   SetUserAttention(&attention_);
+  SetContextMenuWindowHooks(&context_menu_hooks_);
   windows_.set_on_application_activated([this]() { attention_.OnApplicationActivated(); });
 }
 
 ClientHandler::~ClientHandler() {
   if (GetUserAttention() == &attention_) SetUserAttention(nullptr);
+  SetContextMenuWindowHooks(nullptr);
 }
 
 bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {

@@ -5,6 +5,7 @@
 
 #include "engine/Client.h"
 #include "engine/Engine.h"
+#include "main/ClientContextMenu.h"
 #include "main/ClientDisplay.h"
 #include "main/ClientKeyboard.h"
 #include "main/ClientLifeSpan.h"
@@ -15,6 +16,7 @@
 #include "main/NavigationGate.h"
 #include "main/PopupPolicy.h"
 #include "main/WindowAttentionTarget.h"
+#include "main/WindowContextMenuHooks.h"
 #include "platform/ExternalBrowser.h"
 
 namespace nimbral {
@@ -63,6 +65,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   LoadHandler* GetLoadHandler() override { return &load_; }
   DisplayHandler* GetDisplayHandler() override { return &display_; }
   KeyboardHandler* GetKeyboardHandler() override { return &keyboard_; }
+  ContextMenuHandler* GetContextMenuHandler() override { return &context_menu_; }
 
  private:
   Engine& engine_;
@@ -76,6 +79,8 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   ClientKeyboard keyboard_;
   WindowAttentionTarget attention_target_;
   AttentionCycle attention_;
+  WindowContextMenuHooks context_menu_hooks_;
+  ClientContextMenu context_menu_;
 };
 
 }  // namespace nimbral

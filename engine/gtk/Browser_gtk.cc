@@ -6,6 +6,7 @@
 #include "engine/CrossOriginList.h"
 #include "engine/Tasks.h"
 #include "engine/gtk/KeyCodes_gtk.h"
+#include "engine/gtk/ContextMenu_gtk.h"
 #include "engine/gtk/NetError_gtk.h"
 
 namespace nimbral {
@@ -47,6 +48,7 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "create", G_CALLBACK(&BrowserGtk::OnCreate), this);
   // Connected before WebKit's own handler runs: the host sees keys first.
   g_signal_connect(view_, "key-press-event", G_CALLBACK(&BrowserGtk::OnKeyPress), this);
+  ConnectContextMenu(this);
   if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
     life_span->OnAfterCreated(shared_from_this());
   }

@@ -12,6 +12,8 @@ namespace nimbral {
 namespace {
 
 const char kContentSlotKey[] = "nimbral-content-slot";
+// The box whose first child the menu platform makes the menu bar.
+const char kWindowBoxKey[] = "nimbral-window-box";
 constexpr gint64 kPendingLimitUs = 500 * 1000;
 constexpr double kAnimationUs = 200 * 1000;
 // X11 keeps coordinates in 16 bits: origins and sizes stay inside them.
@@ -74,15 +76,12 @@ NativeWindowGtk::~NativeWindowGtk() {
 
 void NativeWindowGtk::BuildLayout() {
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  menu_slot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_no_show_all(menu_slot_, TRUE);
   overlay_ = gtk_overlay_new();
   page_slot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_hexpand(page_slot_, TRUE);
   gtk_widget_set_vexpand(page_slot_, TRUE);
   gtk_container_add(GTK_CONTAINER(overlay_), page_slot_);
   cloak_ = std::make_unique<CloakViewGtk>(GTK_OVERLAY(overlay_));
-  gtk_box_pack_start(GTK_BOX(column), menu_slot_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), nav_bar_.widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), overlay_, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), column);
@@ -90,6 +89,8 @@ void NativeWindowGtk::BuildLayout() {
   gtk_widget_show(overlay_);
   gtk_widget_show(page_slot_);
   g_object_set_data(G_OBJECT(window_), kContentSlotKey, page_slot_);
+  g_object_set_data(G_OBJECT(window_), kWindowBoxKey, column);
+  column_ = column;
 }
 
 void NativeWindowGtk::ConnectSignals() {
@@ -371,11 +372,23 @@ ScreenRect NativeWindowGtk::PageRect() const {
 }
 
 double NativeWindowGtk::MenuBarHeight() const {
-  if (!menu_slot_ || !gtk_widget_get_visible(menu_slot_)) return 0;
-  int minimum = 0;
-  int natural = 0;
-  gtk_widget_get_preferred_height(menu_slot_, &minimum, &natural);
-  return natural;
+  if (!column_) return 0;
+  // Whatever sits above the navigation bar and the page: the menu bar.
+  double height = 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(column_));
+  for (GList* child = children; child; child = child->next) {
+    GtkWidget* widget = GTK_WIDGET(child->data);
+    if (widget == nav_bar_.widget() || widget == overlay_ || !gtk_widget_get_visible(widget)) {
+      continue;
+    }
+    const int allocated = gtk_widget_get_allocated_height(widget);
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_height(widget, &minimum, &natural);
+    height += allocated > 1 ? allocated : natural;
+  }
+  g_list_free(children);
+  return height;
 }
 
 void NativeWindowGtk::ShowCloak(std::function<void()> on_painted) {

@@ -12,7 +12,7 @@
 namespace nimbral {
 
 // A GtkWindow made by the engine, laid out as
-//   [menu-bar slot][navigation bar][overlay {page slot, cloak}]
+//   [menu bar (when one is attached)][navigation bar][overlay {page slot, cloak}]
 // with the window manager's own decorations. The engine puts the web view
 // into the page slot (the window's "nimbral-content-slot" data).
 //
@@ -71,9 +71,6 @@ class NativeWindowGtk : public NativeWindow {
 
   void RunAlert(const std::string& title, const std::string& message) override;
 
-  // The box the menu bar goes into (empty and hidden until one is added).
-  GtkWidget* menu_bar_slot() const { return menu_slot_; }
-
  private:
   void BuildLayout();
   void ConnectSignals();
@@ -94,7 +91,7 @@ class NativeWindowGtk : public NativeWindow {
   GtkWindow* window_;
   NativeWindowStyle style_;
   NativeWindowDelegate* delegate_ = nullptr;
-  GtkWidget* menu_slot_ = nullptr;
+  GtkWidget* column_ = nullptr;
   GtkWidget* overlay_ = nullptr;
   GtkWidget* page_slot_ = nullptr;
   NavigationBarGtk nav_bar_;
