@@ -205,7 +205,7 @@ ScreenRect BrowserFrameWindow::VisibleWebFrame() const { return native_->PageRec
 
 void BrowserFrameWindow::HideBrowser(bool hide) {
   // The page stays mapped under the cloak; showing it again gives it focus.
-  if (!hide && browser_) browser_->SetFocus();
+  if (!hide) native_->FocusPage();
 }
 
 void BrowserFrameWindow::PerformClose() {
@@ -245,7 +245,7 @@ bool BrowserFrameWindow::OnShouldClose() {
 void BrowserFrameWindow::OnActiveChanged(bool active) {
   NIMBRAL_TRACE(kTraceApp) << (active ? "BrowserFrameWindowDelegate::windowDidBecomeKey"
                                       : "BrowserFrameWindowDelegate::windowDidResignKey");
-  if (active && browser_) browser_->SetFocus();
+  if (active && browser_) native_->FocusPage();
   if (activation_observer_) activation_observer_(this, active);
 }
 
@@ -359,7 +359,7 @@ void BrowserFrameWindow::RegisterWindowOnce() {
 
 void BrowserFrameWindow::HandleTakeFocus(bool next) {
   if (nav_bar_hidden_) {
-    if (browser_) browser_->SetFocus();
+    native_->FocusPage();
     return;
   }
   if (!next) {
