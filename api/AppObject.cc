@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "api/AppMenus.h"
+#include "api/AppWindowList.h"
 #include "api/BridgeUtil.h"
 #include "api/DockTileObject.h"
 #include "api/EventObject.h"
@@ -207,6 +208,9 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
            CefString& exception) override {
     const AppConfig* config = AppConfig::GetInstance();
     switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
+      case kAppWindows:
+        retval = AppWindowList::GetInstance()->CreateScriptArray();
+        return true;
       case kBlankWindowUrl:
         retval = CefV8Value::CreateString(app_->blank_window_url_);
         return true;

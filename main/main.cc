@@ -21,10 +21,13 @@
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
 #include "main/UsageText.h"
+#include "main/WindowObjectSource.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/DockTile.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/MenuPlatform.h"
+#include "platform/NativeWindow.h"
+#include "platform/Screens.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -91,10 +94,13 @@ int main(int argc, char* argv[]) {
   MenuPlatform::SetDefault(CreateMenuPlatform().release());
   DockTile::SetDefault(CreateDockTile().release());
   SetBrowserCommands(CreateBrowserCommands().release());
+  Screens::SetDefault(CreateScreens().release());
+  WindowSystem::SetDefault(CreateWindowSystem().release());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+  SetWindowObjectSource(&WindowObjectForFrame);
   HostTermination termination(engine);
   AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
 
