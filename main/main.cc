@@ -19,6 +19,7 @@
 #include "main/TalkbackLoader.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/Screens.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char* argv[]) {
   RegisterAppScheme(engine);
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
+  Screens::SetDefault(CreateScreens().release());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
