@@ -6,6 +6,7 @@
 #include "api/AppObject.h"
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
+#include "core/AppIdentity.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
@@ -16,10 +17,13 @@
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
+#include "main/SystemIntegration.h"
 #include "main/TalkbackLoader.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/PowerMonitor.h"
 #include "platform/Screens.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -67,6 +71,11 @@ int main(int argc, char* argv[]) {
 
   config->Load(command_line.GetSwitchValue("config"));
 
+  // One instance per session: a later launch hands its URLs over and ends
+  // here, before the browser starts.
+  static SingleInstance* const instance = CreateSingleInstance(kApplicationId).release();
+  if (!SystemIntegration::ClaimInstance(*instance, command_line.GetArgs())) return 0;
+
   NimbralApplication::SharedApplication();
 
   EngineSettings settings = FillEngineSettings(*config);
@@ -80,6 +89,7 @@ int main(int argc, char* argv[]) {
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
   Screens::SetDefault(CreateScreens().release());
+  SystemIntegration::Start(CreatePowerMonitor());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
