@@ -23,7 +23,10 @@ class SystemObject {
   int32_t idle_timeout_seconds() const { return idle_timeout_seconds_; }
   void set_idle_timeout_seconds(int32_t seconds) { idle_timeout_seconds_ = seconds; }
 
-  void ResetForTesting() { idle_timeout_seconds_ = 0; }
+  void ResetForTesting() {
+    idle_timeout_seconds_ = 0;
+    display_watch_token_ = 0;
+  }
 
  private:
   class Handler;
