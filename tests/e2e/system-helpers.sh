@@ -70,3 +70,62 @@ page_step() { # number, text
   printf '%s\n' "${2:-go}" >"$state_dir/pages/step-$1.txt.new"
   mv "$state_dir/pages/step-$1.txt.new" "$state_dir/pages/step-$1.txt"
 }
+
+# Xorg with the dummy video driver on a free display, instead of Xvfb: its
+# outputs can be switched on, moved and resized with xrandr. Sets XVFB_PID
+# (so the harness stops it) and exports DISPLAY.
+start_dummy_xorg() {
+  with_xvfb_lock start_dummy_xorg_locked
+}
+
+start_dummy_xorg_locked() {
+  local number i
+  cat >"$state_dir/dummy-xorg.conf" <<'CONF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2160
+  EndSubSection
+EndSection
+CONF
+  for ((number = 10; number < 100; number++)); do
+    display_in_use "$number" && continue
+    Xorg ":$number" -config "$state_dir/dummy-xorg.conf" -noreset -nolisten tcp \
+      -logfile "$state_dir/xorg.log" >>"$state_dir/xorg.out" 2>&1 {XVFB_LOCK_FD}>&- &
+    XVFB_PID=$!
+    export DISPLAY=":$number"
+    for ((i = 0; i < 100; i++)); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_pids "$XVFB_PID"
+    XVFB_PID=""
+  done
+  echo "Xorg with the dummy driver did not start" >&2
+  return 1
+}
+
+# expect_window, reporting the titles the page shows instead when it fails.
+expect_title() { # title, seconds
+  if ! wait_for_window "$1" "$2" >/dev/null; then
+    echo "--- titles shown:" >&2
+    xwininfo -root -children 2>/dev/null | grep -oE '"[A-Z][a-z]+ [^"]*"' >&2 || true
+    fail "no viewable window titled \"$1\""
+  fi
+  kill -0 "$HOST_PID" 2>/dev/null || fail "the host exited"
+}

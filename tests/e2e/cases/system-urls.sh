@@ -15,7 +15,7 @@ sed "s|^Exec=nimbral|Exec=$build/app/bin/nimbral|" "$build/app/Resources/org.nim
   >"$XDG_DATA_HOME/applications/org.nimbral.Nimbral.desktop"
 
 start_system_page urls --appcmd=ulo:appcmd ulo:first not-a-url
-expect_window "Urls Waiting" 60
+expect_title "Urls Waiting" 60
 for ((i = 0; i < 50; i++)); do
   grep -qxF 'x-scheme-handler/ulo=org.nimbral.Nimbral.desktop;' "$XDG_CONFIG_HOME/mimeapps.list" \
     2>/dev/null && break
@@ -36,10 +36,10 @@ later_launch  # no URL: presents the window
 kill -0 "$HOST_PID" 2>/dev/null || fail "the host exited"
 page_step 1
 queued="Urls 0:ulo:appcmd 0:ulo:first 0:ULO:Second?x=1&y=%20 0:ulo:third"
-expect_window "$queued" 30
+expect_title "$queued" 30
 later_launch ulo:later
-expect_window "$queued 0:ulo:later" 30
+expect_title "$queued 0:ulo:later" 30
 gio open "ulo:from-desktop" || fail "gio open failed"
-expect_window "$queued 0:ulo:later 0:ulo:from-desktop" 30
+expect_title "$queued 0:ulo:later 0:ulo:from-desktop" 30
 windows=$(xwininfo -root -children | grep -c '"Urls ' || true)
 [[ $windows == 1 ]] || fail "$windows host windows, expected 1"
