@@ -54,16 +54,22 @@ CaptureService* CaptureService::GetInstance() {
   return instance;
 }
 
-CaptureService::CaptureService() : capturer_(&CaptureService::CaptureWithDesktopTool) {}
+CaptureService::CaptureService() { set_capturer_for_testing(nullptr); }
 
-bool CaptureService::CaptureWithDesktopTool(std::string* png) {
-  std::vector<std::string> command =
-      FindCaptureCommand(EnvironmentValue(kCaptureCommandVariable), EnvironmentValue("PATH"));
-  return RunCaptureTool(command, png);
+bool CaptureService::CaptureWithDesktopTool(std::string* png) const {
+  const std::string configured = EnvironmentValue(kCaptureCommandVariable);
+  // X11 tools cannot see a Wayland session's windows.
+  if (configured.empty() && !EnvironmentValue("WAYLAND_DISPLAY").empty() && portal_capturer_) {
+    return portal_capturer_(png);
+  }
+  return RunCaptureTool(FindCaptureCommand(configured, EnvironmentValue("PATH")), png);
 }
 
 void CaptureService::set_capturer_for_testing(Capturer capturer) {
-  capturer_ = capturer ? std::move(capturer) : &CaptureService::CaptureWithDesktopTool;
+  if (!capturer) {
+    capturer = [this](std::string* png) { return CaptureWithDesktopTool(png); };
+  }
+  capturer_ = std::move(capturer);
 }
 
 void CaptureService::Capture(Delivery delivery) {

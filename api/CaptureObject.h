@@ -25,8 +25,12 @@ class CaptureService {
   // Queues a capture behind the ones still running.
   void Capture(Delivery delivery);
 
-  // The tool of NIMBRAL_CAPTURE_COMMAND or the first installed screenshot tool.
-  static bool CaptureWithDesktopTool(std::string* png);
+  // The tool of NIMBRAL_CAPTURE_COMMAND; else, in a Wayland session, the
+  // desktop portal when one is set; else the first installed screenshot tool.
+  bool CaptureWithDesktopTool(std::string* png) const;
+  // The desktop portal's capture (set at start-up; it blocks, which is fine on
+  // the capture thread).
+  void set_portal_capturer(Capturer capturer) { portal_capturer_ = std::move(capturer); }
   // Replaces the capturer (tests); nullptr restores the desktop tool.
   void set_capturer_for_testing(Capturer capturer);
 
@@ -34,6 +38,7 @@ class CaptureService {
   CaptureService();
 
   Capturer capturer_;
+  Capturer portal_capturer_;
   std::unique_ptr<WorkerThread> thread_;
 };
 

@@ -111,10 +111,17 @@ int RunAndWait(std::vector<std::string> argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The file's bytes when it is a PNG of at most max_bytes.
-bool ReadPng(const std::string& path, size_t max_bytes, std::string* png) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}  // namespace
+
+bool ReadCapturedPng(const std::string& path, size_t max_bytes, std::string* png) {
+  // Non-blocking open and the type check: a FIFO or device there must not hang us.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
   std::string bytes;
   char buffer[65536];
   ssize_t count;
@@ -140,8 +147,6 @@ bool ReadPng(const std::string& path, size_t max_bytes, std::string* png) {
   return true;
 }
 
-}  // namespace
-
 std::vector<std::string> FindCaptureCommand(const std::string& configured,
                                             const std::string& search_path) {
   std::vector<std::string> words = SplitWords(configured);
@@ -166,7 +171,7 @@ bool RunCaptureTool(const std::vector<std::string>& command, std::string* png, s
   argv.push_back(folder.file());
   int status = RunAndWait(argv);
   NIMBRAL_TRACE(kTraceApp) << "ScreenCapture: " << command[0] << " exited with " << status;
-  return status == 0 && ReadPng(folder.file(), max_bytes, png);
+  return status == 0 && ReadCapturedPng(folder.file(), max_bytes, png);
 }
 
 }  // namespace nimbral

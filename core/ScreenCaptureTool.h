@@ -28,4 +28,8 @@ constexpr size_t kMaxCaptureBytes = 64u << 20;
 bool RunCaptureTool(const std::vector<std::string>& command, std::string* png,
                     size_t max_bytes = kMaxCaptureBytes);
 
+// The bytes of the image file at `path` when it is a PNG of at most
+// `max_bytes`; false otherwise.
+bool ReadCapturedPng(const std::string& path, size_t max_bytes, std::string* png);
+
 }  // namespace nimbral

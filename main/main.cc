@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "api/AppObject.h"
+#include "api/CaptureObject.h"
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
@@ -23,6 +24,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/PowerMonitor.h"
 #include "platform/Screens.h"
+#include "platform/ScreenshotPortal.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 
@@ -90,6 +92,7 @@ int main(int argc, char* argv[]) {
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
   Screens::SetDefault(CreateScreens().release());
   SystemIntegration::Start(CreatePowerMonitor());
+  CaptureService::GetInstance()->set_portal_capturer(&CaptureWithScreenshotPortal);
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
