@@ -49,14 +49,18 @@ void PDSystemListener::StartPowerEvents(std::unique_ptr<PowerMonitor> monitor) {
 
 void PDSystemListener::OnPowerMonitorReady(bool available) {
   if (!available) {
+    // No sleep events for the rest of the process; URLs go on. The monitor is
+    // kept (it is the caller) but no longer used.
     NIMBRAL_TRACE(kTraceApp) << "PDSystemListener unable to register";
-    power_.reset();  // no sleep events for the rest of the process; URLs go on
+    power_available_ = false;
     return;
   }
+  power_available_ = true;
   power_->HoldSleepDelay();
 }
 
 void PDSystemListener::OnPrepareForSleep(bool going_to_sleep) {
+  if (!power_available_) return;
   if (going_to_sleep) {
     // A second notice before the page answered replaces the first: one lock,
     // one acknowledgement.
@@ -66,17 +70,15 @@ void PDSystemListener::OnPrepareForSleep(bool going_to_sleep) {
   }
   // An unanswered lock is stale after wake (logind went ahead without it).
   sleep_pending_ = false;
-  if (power_) {
-    power_->ReleaseSleepDelay();
-    power_->HoldSleepDelay();
-  }
+  power_->ReleaseSleepDelay();
+  power_->HoldSleepDelay();
   raise_(kSleepEvent, 0, std::string());
 }
 
 void PDSystemListener::ReadyToSleep() {
   if (!sleep_pending_) return;
   sleep_pending_ = false;
-  if (power_) power_->ReleaseSleepDelay();
+  if (power_available_) power_->ReleaseSleepDelay();
 }
 
 void PDSystemListener::OnUrlEvent(const std::string& url) {

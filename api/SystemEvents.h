@@ -53,6 +53,7 @@ class PDSystemListener : public PowerMonitor::Observer, public EventHooks {
  private:
   EventRaiser raise_;
   std::unique_ptr<PowerMonitor> power_;
+  bool power_available_ = false;  // the monitor reported that it works
   bool sleep_pending_ = false;
   bool ready_for_url_events_ = false;
   std::deque<std::string> url_event_queue_;

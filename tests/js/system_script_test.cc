@@ -57,6 +57,14 @@ class RecordingHotKeys : public HotKeyService {
   std::vector<std::string>* calls_;
 };
 
+// A power manager that is always there and grants every lock.
+class AvailablePowerMonitor : public PowerMonitor {
+ public:
+  void Start(Observer* observer) override { observer->OnPowerMonitorReady(true); }
+  void HoldSleepDelay() override {}
+  void ReleaseSleepDelay() override {}
+};
+
 class SystemScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -247,6 +255,7 @@ TEST_F(SystemScriptTest, SleepHandshakeFromThePage) {
       "globalThis.heard = []; app.events.register('system.sleep', function (n, v, d) {"
       " heard.push(n + ' ' + v + ' [' + d + ']'); if (v === 1) app.system.readyToSleep() })");
   PDSystemListener* listener = PDSystemListener::GetInstance();
+  listener->StartPowerEvents(std::make_unique<AvailablePowerMonitor>());
   listener->OnPrepareForSleep(true);
   EXPECT_FALSE(listener->sleep_pending()) << "the listener answered during dispatch";
   listener->OnPrepareForSleep(false);

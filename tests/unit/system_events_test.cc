@@ -94,6 +94,8 @@ TEST_F(SystemListenerTest, WithoutLogindUrlsStillWork) {
   StartPower(false);
   EXPECT_TRUE(trace.AnyContains("PDSystemListener unable to register"));
   EXPECT_EQ(power_.locks, 0);
+  power_.observer->OnPrepareForSleep(true);  // nothing to hand to the page
+  EXPECT_TRUE(events_.empty());
   listener_.ReadyToSleep();  // harmless
   listener_.ScriptIsReadyForEvents();
   listener_.OnUrlEvent("ulo:chat?with=ann");
