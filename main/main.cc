@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "api/AppObject.h"
+#include "api/CaptureObject.h"
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
+#include "core/AppIdentity.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
@@ -19,6 +21,7 @@
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
+#include "main/SystemIntegration.h"
 #include "main/TalkbackLoader.h"
 #include "main/UsageText.h"
 #include "main/WindowObjectSource.h"
@@ -27,7 +30,10 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/MenuPlatform.h"
 #include "platform/NativeWindow.h"
+#include "platform/PowerMonitor.h"
 #include "platform/Screens.h"
+#include "platform/ScreenshotPortal.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -78,6 +84,11 @@ int main(int argc, char* argv[]) {
 
   config->Load(command_line.GetSwitchValue("config"));
 
+  // One instance per session: a later launch hands its URLs over and ends
+  // here, before the browser starts.
+  static SingleInstance* const instance = CreateSingleInstance(kApplicationId).release();
+  if (!SystemIntegration::ClaimInstance(*instance, command_line.GetArgs())) return 0;
+
   NimbralApplication::SharedApplication();
 
   EngineSettings settings = FillEngineSettings(*config);
@@ -96,6 +107,8 @@ int main(int argc, char* argv[]) {
   SetBrowserCommands(CreateBrowserCommands().release());
   Screens::SetDefault(CreateScreens().release());
   WindowSystem::SetDefault(CreateWindowSystem().release());
+  SystemIntegration::Start(CreatePowerMonitor());
+  CaptureService::GetInstance()->set_portal_capturer(&CaptureWithScreenshotPortal);
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
