@@ -4,6 +4,7 @@
 
 #include "api/BridgeUtil.h"
 #include "api/EventObject.h"
+#include "api/NetworkServicesInstance.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
@@ -274,6 +275,7 @@ void AppObjectImpl::CloseAllWindows() {
   NIMBRAL_TRACE(kTraceApp) << "AppObject::CloseAllWindows()";
   if (!delegate_) return;
   delegate_->CloseAllWindows();
+  if (NetworkServices* network = GetNetworkServicesIfCreated()) network->StopListening();
   AppTerminationDelegate* delegate = delegate_;
   PostTask(ThreadId::kUI, [delegate]() { delegate->ReadyToTerminate(); });
 }

@@ -4,6 +4,7 @@
 #include "api/BridgeUtil.h"
 #include "api/DebugConsoleObject.h"
 #include "api/EventObject.h"
+#include "api/NetworkObject.h"
 #include "api/RelayObject.h"
 
 namespace nimbral {
@@ -39,7 +40,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
   AddValue(app, console, "jsonConsole");
   AddValue(app, console, "jsonLog");
 
-  // network
+  AddValue(app, NetworkObject::GetInstance()->CreateScriptObject(), "network");
 
   // notifications
 

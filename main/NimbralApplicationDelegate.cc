@@ -1,5 +1,6 @@
 #include "main/NimbralApplicationDelegate.h"
 
+#include "api/NetworkServicesInstance.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
@@ -21,6 +22,7 @@ void NimbralApplicationDelegate::CreateApp() {
   NIMBRAL_REQUIRE_UI_THREAD();
   NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::createApp";
   AllowOfflinePageToReachStartHost();
+  GetNetworkServices();  // starts watching the start URL's host
   if (auto handler = ClientHandler::GetInstance()) {
     handler->CreateBrowserWindow(main_url_, kMainWindowType);
   }
@@ -37,6 +39,7 @@ void NimbralApplicationDelegate::ApplicationWillTerminate() {
   NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::applicationWillTerminate";
   engine_.Shutdown();
   ClientHandler::ReleaseInstance();
+  DestroyNetworkServices();
   NIMBRAL_TRACE(kTraceApp) << "  releasing application delegate";
 }
 

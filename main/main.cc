@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "api/AppObject.h"
+#include "api/NetworkServicesInstance.h"
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
@@ -19,6 +20,7 @@
 #include "main/TalkbackLoader.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/Reachability.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -78,6 +80,12 @@ int main(int argc, char* argv[]) {
   RegisterAppScheme(engine);
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
+  // Host names are resolved on the file thread; results come back to the UI thread.
+  SetReachabilityPortFactory([]() {
+    return CreateReachabilityPort(
+        [](std::function<void()> task) { PostTask(ThreadId::kFile, std::move(task)); },
+        [](std::function<void()> task) { PostTask(ThreadId::kUI, std::move(task)); });
+  });
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.

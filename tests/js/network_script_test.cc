@@ -1,0 +1,115 @@
+// app.network from page script, through the real bridge, over a fake port.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/EventObject.h"
+#include "api/NetworkServicesInstance.h"
+#include "api/ScriptInstaller.h"
+#include "core/CommandLine.h"
+#include "engine/BridgeHost.h"
+#include "tests/fakes/FakeReachabilityPort.h"
+#include "tests/js/JsTestPage.h"
+
+namespace nimbral {
+namespace {
+
+using testing_js::JsTestPage;
+
+class NetworkScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CommandLine::Init(1, std::vector<const char*>{"nimbral"}.data());
+    BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+    EventManager::ResetForTesting();
+    DestroyNetworkServices();
+    SetReachabilityPortFactory([this]() {
+      auto port = std::make_unique<FakeReachabilityPort>();
+      port_ = port->state();
+      return port;
+    });
+    GetNetworkServices();  // as the application does at start-up
+  }
+  void TearDown() override {
+    DestroyNetworkServices();
+    SetReachabilityPortFactory(nullptr);
+    EventManager::ResetForTesting();
+  }
+
+  void ExpectCases(JsTestPage& page,
+                   const std::vector<std::pair<const char*, const char*>>& cases) {
+    for (const auto& [script, expected] : cases) EXPECT_EQ(page.Eval(script), expected) << script;
+  }
+
+  std::shared_ptr<FakeReachabilityPort::State> port_;
+};
+
+TEST_F(NetworkScriptTest, TableAndArgumentChecks) {
+  JsTestPage page;
+  ExpectCases(
+      page,
+      {
+          {"Object.keys(app.network).join()", "\"addCheckHosts,available,removeCheckHosts\""},
+          {"typeof app.network.addCheckHosts + typeof app.network.removeCheckHosts",
+           "\"functionfunction\""},
+          {"app.network.addCheckHosts()", "throws: invalid argument count"},
+          {"app.network.addCheckHosts('a.example', 'b.example')", "throws: invalid argument count"},
+          {"app.network.addCheckHosts(5)", "throws: invalid argument type"},
+          {"app.network.addCheckHosts(['a.example'])", "throws: invalid argument type"},
+          {"app.network.removeCheckHosts()", "throws: invalid argument count"},
+          {"app.network.removeCheckHosts(null)", "throws: invalid argument type"},
+      });
+  // The refused calls watched nothing beyond the start URL's host.
+  EXPECT_EQ(port_->LiveHosts(), std::vector<std::string>{"www.nimbral.example"});
+}
+
+TEST_F(NetworkScriptTest, CheckHostsComeAndGo) {
+  JsTestPage page;
+  EXPECT_EQ(page.Eval("app.network.addCheckHosts('chat.example.com')"), "undefined");
+  EXPECT_EQ(page.Eval("app.network.addCheckHosts('chat.example.com')"), "undefined");
+  EXPECT_EQ(port_->LiveHosts(),
+            (std::vector<std::string>{"www.nimbral.example", "chat.example.com"}));
+  page.Eval("app.network.removeCheckHosts('chat.example.com')");
+  page.Eval("app.network.removeCheckHosts('never.example')");
+  EXPECT_EQ(port_->LiveHosts(), std::vector<std::string>{"www.nimbral.example"});
+}
+
+TEST_F(NetworkScriptTest, AvailableIsReadOnlyAndRaisesTheEventOnChange) {
+  JsTestPage page;
+  page.Eval(
+      "globalThis.heard = [];"
+      "app.events.register('network.available', function () { heard.push([...arguments]) });");
+  ExpectCases(page, {
+                        {"app.network.available", "false"},
+                        {"app.network.available = true; app.network.available", "false"},
+                        {"JSON.stringify(heard)", "\"[]\""},
+                    });
+  port_->network_flags = kReachabilityReachable;
+  ExpectCases(page, {
+                        {"[app.network.available, app.network.available].join()", "\"true,true\""},
+                        {"JSON.stringify(heard)", "\"[[\\\"network.available\\\",1,\\\"\\\"]]\""},
+                    });
+  port_->network_flags = std::nullopt;  // cannot be read: false
+  EXPECT_EQ(page.Eval("app.network.available"), "false");
+}
+
+TEST_F(NetworkScriptTest, ReportsReachListenersInOrder) {
+  JsTestPage page;
+  page.Eval(
+      "globalThis.heard = [];"
+      "['network.available', 'network.ipaddrchange'].forEach(function (name) {"
+      "  app.events.register(name, function (n, v) { heard.push(v === undefined ? n : n + ' ' + v) "
+      "})"
+      "});");
+  port_->Report("www.nimbral.example", kReachabilityReachable);
+  port_->addresses.push_back("10.0.0.2");
+  port_->Report("www.nimbral.example", 0);
+  EXPECT_EQ(page.Eval("heard.join('|')"),
+            "\"network.available 1|network.ipaddrchange|network.available 0|"
+            "network.ipaddrchange\"");
+}
+
+}  // namespace
+}  // namespace nimbral
