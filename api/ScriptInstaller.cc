@@ -2,10 +2,12 @@
 
 #include "api/AppObject.h"
 #include "api/BridgeUtil.h"
+#include "api/CaptureObject.h"
 #include "api/DebugConsoleObject.h"
 #include "api/EventObject.h"
 #include "api/NetworkObject.h"
 #include "api/RelayObject.h"
+#include "api/SystemObject.h"
 
 namespace nimbral {
 
@@ -32,7 +34,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
 
   // ULOLogger
 
-  // capture
+  AddValue(app, CreateCaptureObject(), "capture");
 
   AddValue(app, CreateEventObject(), "events");
 
@@ -44,7 +46,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
 
   // notifications
 
-  // system
+  AddValue(app, SystemObject::GetInstance()->CreateScriptObject(), "system");
 
   return app;
 }

@@ -7,6 +7,7 @@
 #include "api/NetworkServicesInstance.h"
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
+#include "core/AppIdentity.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
@@ -17,10 +18,14 @@
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
+#include "main/SystemIntegration.h"
 #include "main/TalkbackLoader.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/PowerMonitor.h"
 #include "platform/Reachability.h"
+#include "platform/Screens.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -68,6 +73,11 @@ int main(int argc, char* argv[]) {
 
   config->Load(command_line.GetSwitchValue("config"));
 
+  // One instance per session: a later launch hands its URLs over and ends
+  // here, before the browser starts.
+  static SingleInstance* const instance = CreateSingleInstance(kApplicationId).release();
+  if (!SystemIntegration::ClaimInstance(*instance, command_line.GetArgs())) return 0;
+
   NimbralApplication::SharedApplication();
 
   EngineSettings settings = FillEngineSettings(*config);
@@ -86,6 +96,8 @@ int main(int argc, char* argv[]) {
         [](std::function<void()> task) { PostTask(ThreadId::kFile, std::move(task)); },
         [](std::function<void()> task) { PostTask(ThreadId::kUI, std::move(task)); });
   });
+  Screens::SetDefault(CreateScreens().release());
+  SystemIntegration::Start(CreatePowerMonitor());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
