@@ -20,8 +20,10 @@
 #include "main/NimbralApplicationDelegate.h"
 #include "main/SystemIntegration.h"
 #include "main/TalkbackLoader.h"
+#include "main/WindowObjectSource.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/NativeWindow.h"
 #include "platform/PowerMonitor.h"
 #include "platform/Reachability.h"
 #include "platform/Screens.h"
@@ -97,11 +99,13 @@ int main(int argc, char* argv[]) {
         [](std::function<void()> task) { PostTask(ThreadId::kUI, std::move(task)); });
   });
   Screens::SetDefault(CreateScreens().release());
+  WindowSystem::SetDefault(CreateWindowSystem().release());
   SystemIntegration::Start(CreatePowerMonitor());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+  SetWindowObjectSource(&WindowObjectForFrame);
   HostTermination termination(engine);
   AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
 

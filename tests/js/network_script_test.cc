@@ -8,8 +8,10 @@
 #include "api/EventObject.h"
 #include "api/NetworkServicesInstance.h"
 #include "api/ScriptInstaller.h"
+#include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "engine/BridgeHost.h"
+#include "engine/Url.h"
 #include "tests/fakes/FakeReachabilityPort.h"
 #include "tests/js/JsTestPage.h"
 
@@ -17,6 +19,14 @@ namespace nimbral {
 namespace {
 
 using testing_js::JsTestPage;
+
+// The start URL's host, which the services watch from the start (other tests
+// may have loaded another configuration).
+std::string StartHost() {
+  UrlParts parts;
+  EXPECT_TRUE(ParseURL(AppConfig::GetInstance()->main_url(), &parts));
+  return parts.host;
+}
 
 class NetworkScriptTest : public ::testing::Test {
  protected:
@@ -62,18 +72,17 @@ TEST_F(NetworkScriptTest, TableAndArgumentChecks) {
           {"app.network.removeCheckHosts(null)", "throws: invalid argument type"},
       });
   // The refused calls watched nothing beyond the start URL's host.
-  EXPECT_EQ(port_->LiveHosts(), std::vector<std::string>{"www.nimbral.example"});
+  EXPECT_EQ(port_->LiveHosts(), std::vector<std::string>{StartHost()});
 }
 
 TEST_F(NetworkScriptTest, CheckHostsComeAndGo) {
   JsTestPage page;
   EXPECT_EQ(page.Eval("app.network.addCheckHosts('chat.example.com')"), "undefined");
   EXPECT_EQ(page.Eval("app.network.addCheckHosts('chat.example.com')"), "undefined");
-  EXPECT_EQ(port_->LiveHosts(),
-            (std::vector<std::string>{"www.nimbral.example", "chat.example.com"}));
+  EXPECT_EQ(port_->LiveHosts(), (std::vector<std::string>{StartHost(), "chat.example.com"}));
   page.Eval("app.network.removeCheckHosts('chat.example.com')");
   page.Eval("app.network.removeCheckHosts('never.example')");
-  EXPECT_EQ(port_->LiveHosts(), std::vector<std::string>{"www.nimbral.example"});
+  EXPECT_EQ(port_->LiveHosts(), std::vector<std::string>{StartHost()});
 }
 
 TEST_F(NetworkScriptTest, AvailableIsReadOnlyAndRaisesTheEventOnChange) {
@@ -103,9 +112,9 @@ TEST_F(NetworkScriptTest, ReportsReachListenersInOrder) {
       "  app.events.register(name, function (n, v) { heard.push(v === undefined ? n : n + ' ' + v) "
       "})"
       "});");
-  port_->Report("www.nimbral.example", kReachabilityReachable);
+  port_->Report(StartHost(), kReachabilityReachable);
   port_->addresses.push_back("10.0.0.2");
-  port_->Report("www.nimbral.example", 0);
+  port_->Report(StartHost(), 0);
   EXPECT_EQ(page.Eval("heard.join('|')"),
             "\"network.available 1|network.ipaddrchange|network.available 0|"
             "network.ipaddrchange\"");
