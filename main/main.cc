@@ -10,11 +10,13 @@
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
+#include "core/NimbralHotKeyRegistrar.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
 #include "main/AppSchemeHandler.h"
+#include "main/ClientHandler.h"
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
@@ -23,6 +25,7 @@
 #include "main/WindowObjectSource.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/HotKeys.h"
 #include "platform/NativeWindow.h"
 #include "platform/PowerMonitor.h"
 #include "platform/Reachability.h"
@@ -101,6 +104,13 @@ int main(int argc, char* argv[]) {
   Screens::SetDefault(CreateScreens().release());
   WindowSystem::SetDefault(CreateWindowSystem().release());
   SystemIntegration::Start(CreatePowerMonitor());
+  // Global hot keys, made on the first registration; a press is a menu command
+  // for the main window.
+  SetHotKeyServiceFactory([]() {
+    return std::make_unique<NimbralHotKeyRegistrar>(CreateHotKeyPort(), [](int32_t tag) {
+      if (auto handler = ClientHandler::GetInstance()) handler->ForwardMenuAction(tag);
+    });
+  });
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
