@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/AppObject.h"
 #include "api/EventObject.h"
 #include "api/NetworkServicesInstance.h"
 #include "api/ScriptInstaller.h"
@@ -118,6 +119,25 @@ TEST_F(NetworkScriptTest, ReportsReachListenersInOrder) {
   EXPECT_EQ(page.Eval("heard.join('|')"),
             "\"network.available 1|network.ipaddrchange|network.available 0|"
             "network.ipaddrchange\"");
+}
+
+// Closing all windows (the last step of termination) stops watching; the
+// instance itself lives on until the application deletes it.
+TEST_F(NetworkScriptTest, ClosingAllWindowsStopsListening) {
+  struct Windows : AppTerminationDelegate {
+    void CloseAllWindows() override { ++closed; }
+    void ReadyToTerminate() override {}
+    int closed = 0;
+  } windows;
+  JsTestPage page;
+  page.Eval("app.network.addCheckHosts('chat.example.com')");
+  AppObjectImpl::GetInstance()->set_termination_delegate(&windows);
+  AppObjectImpl::GetInstance()->CloseAllWindows();
+  testing_js::PumpHostIdle();  // runs the ready-to-terminate step posted meanwhile
+  AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);
+  EXPECT_EQ(windows.closed, 1);
+  EXPECT_TRUE(port_->LiveHosts().empty());
+  EXPECT_EQ(GetNetworkServicesIfCreated(), GetNetworkServices());
 }
 
 }  // namespace
