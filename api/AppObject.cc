@@ -7,6 +7,7 @@
 #include "api/BridgeUtil.h"
 #include "api/DockTileObject.h"
 #include "api/EventObject.h"
+#include "api/NetworkServicesInstance.h"
 #include "core/AppConfig.h"
 #include "core/AutostartEntry.h"
 #include "core/CommandLine.h"
@@ -301,6 +302,7 @@ void AppObjectImpl::CloseAllWindows() {
   NIMBRAL_TRACE(kTraceApp) << "AppObject::CloseAllWindows()";
   if (!delegate_) return;
   delegate_->CloseAllWindows();
+  if (NetworkServices* network = GetNetworkServicesIfCreated()) network->StopListening();
   AppTerminationDelegate* delegate = delegate_;
   PostTask(ThreadId::kUI, [delegate]() { delegate->ReadyToTerminate(); });
 }

@@ -5,6 +5,7 @@
 #include "api/CaptureObject.h"
 #include "api/DebugConsoleObject.h"
 #include "api/EventObject.h"
+#include "api/NetworkObject.h"
 #include "api/RelayObject.h"
 #include "api/SystemObject.h"
 
@@ -41,7 +42,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
   AddValue(app, console, "jsonConsole");
   AddValue(app, console, "jsonLog");
 
-  // network
+  AddValue(app, NetworkObject::GetInstance()->CreateScriptObject(), "network");
 
   // notifications
 

@@ -1,6 +1,7 @@
 #include "main/NimbralApplicationDelegate.h"
 
 #include "core/AppConfig.h"
+#include "api/NetworkServicesInstance.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
@@ -24,6 +25,7 @@ void NimbralApplicationDelegate::CreateApp() {
   NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::createApp";
   InstallMainMenu(AppConfig::GetInstance()->GetResourcePath("MainMenu.xml"));
   AllowOfflinePageToReachStartHost();
+  GetNetworkServices();  // starts watching the start URL's host
   if (auto handler = ClientHandler::GetInstance()) {
     handler->CreateBrowserWindow(main_url_, kMainWindowType);
   }
@@ -42,6 +44,7 @@ void NimbralApplicationDelegate::ApplicationWillTerminate() {
   NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::applicationWillTerminate";
   engine_.Shutdown();
   ClientHandler::ReleaseInstance();
+  DestroyNetworkServices();
   NIMBRAL_TRACE(kTraceApp) << "  releasing application delegate";
 }
 

@@ -6,11 +6,13 @@
 
 #include "api/AppObject.h"
 #include "api/CaptureObject.h"
+#include "api/NetworkServicesInstance.h"
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
+#include "core/NimbralHotKeyRegistrar.h"
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
 #include "engine/BridgeHost.h"
@@ -18,6 +20,7 @@
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
 #include "main/AppSchemeHandler.h"
+#include "main/ClientHandler.h"
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
@@ -31,6 +34,8 @@
 #include "platform/MenuPlatform.h"
 #include "platform/NativeWindow.h"
 #include "platform/PowerMonitor.h"
+#include "platform/HotKeys.h"
+#include "platform/Reachability.h"
 #include "platform/Screens.h"
 #include "platform/ScreenshotPortal.h"
 #include "platform/SingleInstance.h"
@@ -109,6 +114,19 @@ int main(int argc, char* argv[]) {
   WindowSystem::SetDefault(CreateWindowSystem().release());
   SystemIntegration::Start(CreatePowerMonitor());
   CaptureService::GetInstance()->set_portal_capturer(&CaptureWithScreenshotPortal);
+  // Host names are resolved on the file thread; results come back to the UI thread.
+  SetReachabilityPortFactory([]() {
+    return CreateReachabilityPort(
+        [](std::function<void()> task) { PostTask(ThreadId::kFile, std::move(task)); },
+        [](std::function<void()> task) { PostTask(ThreadId::kUI, std::move(task)); });
+  });
+  // Global hot keys, made on the first registration; a press is a menu command
+  // for the main window.
+  SetHotKeyServiceFactory([]() {
+    return std::make_unique<NimbralHotKeyRegistrar>(CreateHotKeyPort(), [](int32_t tag) {
+      if (auto handler = ClientHandler::GetInstance()) handler->ForwardMenuAction(tag);
+    });
+  });
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
