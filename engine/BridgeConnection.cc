@@ -378,6 +378,8 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
       return WireValue::Number(value->GetDoubleValue());
     case CefV8Value::Kind::kString:
       return WireValue::String(value->GetStringValue().ToString());
+    case CefV8Value::Kind::kDate:
+      return WireValue::Date(value->GetDateValue());
     default:
       break;
   }
@@ -451,6 +453,8 @@ CefRefPtr<CefV8Value> BridgeConnection::FromWireAt(const WireValue& value, uint3
       return CefV8Value::CreateDouble(value.double_value);
     case WireValue::Type::kString:
       return CefV8Value::CreateString(CefString(value.text));
+    case WireValue::Type::kDate:
+      return CefV8Value::CreateDate(value.double_value);
     case WireValue::Type::kArray: {
       auto array = CefV8Value::CreateArray();
       for (size_t i = 0; i < value.items.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace nimbral {
 namespace {
@@ -44,6 +45,20 @@ double StringToNumber(const std::string& text) {
     value = std::strtod(begin, &stop);
   }
   return (stop && *stop == '\0') ? value : NAN;
+}
+
+// A date's text as script's Date.prototype.toString writes it in local time,
+// without the time zone's name.
+std::string DateToScriptText(double milliseconds) {
+  if (!std::isfinite(milliseconds)) return "Invalid Date";
+  std::time_t seconds = static_cast<std::time_t>(std::floor(milliseconds / 1000));
+  std::tm local;
+  char text[64];
+  if (!localtime_r(&seconds, &local) ||
+      !std::strftime(text, sizeof text, "%a %b %d %Y %H:%M:%S GMT%z", &local)) {
+    return "Invalid Date";
+  }
+  return text;
 }
 
 }  // namespace
@@ -121,6 +136,12 @@ CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
   return v;
 }
 
+CefRefPtr<CefV8Value> CefV8Value::CreateDate(double milliseconds_since_epoch) {
+  auto v = std::make_shared<CefV8Value>(Kind::kDate);
+  v->double_ = milliseconds_since_epoch;
+  return v;
+}
+
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
   auto v = std::make_shared<CefV8Value>(Kind::kObject);
   v->accessor_ = std::move(accessor);
@@ -168,6 +189,7 @@ bool CefV8Value::GetBoolValue() const {
     case Kind::kObject:
     case Kind::kArray:
     case Kind::kFunction:
+    case Kind::kDate:
       return true;
     default:
       return false;
@@ -181,6 +203,7 @@ double CefV8Value::GetDoubleValue() const {
     case Kind::kInt:
       return int_;
     case Kind::kDouble:
+    case Kind::kDate:
       return double_;
     case Kind::kString:
       return StringToNumber(text_.ToString());
@@ -221,6 +244,8 @@ CefString CefV8Value::GetStringValue() const {
     }
     case Kind::kFunction:
       return "function " + text_.ToString() + "() {\n    [native code]\n}";
+    case Kind::kDate:
+      return DateToScriptText(double_);
     default:
       return "[object Object]";
   }

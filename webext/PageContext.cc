@@ -300,6 +300,11 @@ WireValue PageContext::ToWire(JSCValue* value, int depth) {
     jsc_context_clear_exception(context_);
     return WireValue::Array(std::move(items));
   }
+  JSCValue* time = Helper("dateValue", {value});
+  bool is_date = jsc_value_is_number(time);
+  double milliseconds = is_date ? jsc_value_to_double(time) : 0;
+  g_object_unref(time);
+  if (is_date) return WireValue::Date(milliseconds);
   WireValue object;
   object.type = WireValue::Type::kObject;
   gchar** keys = jsc_value_object_enumerate_properties(value);
@@ -355,6 +360,12 @@ JSCValue* PageContext::FromWire(const WireValue& value, int depth) {
       JSCValue* function = Helper("functionById", {id});
       g_object_unref(id);
       return function;
+    }
+    case WireValue::Type::kDate: {
+      JSCValue* milliseconds = jsc_value_new_number(context_, value.double_value);
+      JSCValue* date = Helper("makeDate", {milliseconds});
+      g_object_unref(milliseconds);
+      return date;
     }
     case WireValue::Type::kGlobal:
       return JSC_VALUE(g_object_ref(global_));
