@@ -1,10 +1,12 @@
 #include "api/ScriptInstaller.h"
 
 #include "api/AppObject.h"
+#include "api/AuthObject.h"
 #include "api/BridgeUtil.h"
 #include "api/DebugConsoleObject.h"
 #include "api/EventObject.h"
 #include "api/RelayObject.h"
+#include "api/ULOLoggerObject.h"
 
 namespace nimbral {
 
@@ -28,8 +30,10 @@ ScriptObjectSource& NotificationObjectSource() {
 CefRefPtr<CefV8Value> CreateAppScriptObject() {
   CefRefPtr<CefV8Value> app = AppObjectImpl::GetInstance()->CreateScriptObject();
   // auth
+  AddValue(app, AuthObject::GetInstance()->CreateScriptObject(), "auth");
 
   // ULOLogger
+  AddValue(app, ULOLoggerObject::GetInstance()->CreateScriptObject(), "ULOLogger");
 
   // capture
 
