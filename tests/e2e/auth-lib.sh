@@ -40,16 +40,22 @@ protect_with_password() { # password, plaintext
     base64 -w0
 }
 
-# Starts the auth test server on a copy of the pages; sets SERVER_PID and SERVER_PORT.
+# Starts the auth test server on a copy of the pages; sets SERVER_PID and
+# SERVER_PORT, and TLS_PORT: the same over TLS with a self-signed certificate
+# that nothing trusts.
 start_auth_server() {
   local port_file="$state_dir/server-port"
   cp -r "$here/pages" "$state_dir/pages"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -keyout "$state_dir/tls.key" -out "$state_dir/tls.crt" >/dev/null 2>&1 ||
+    fail "cannot make a certificate"
   : >"$port_file"
-  "$here/auth-server.py" "$state_dir/pages" "$state_dir/posts.log" >"$port_file" \
-    2>"$state_dir/server.log" &
+  "$here/auth-server.py" "$state_dir/pages" "$state_dir/posts.log" "$state_dir/tls.crt" \
+    "$state_dir/tls.key" >"$port_file" 2>"$state_dir/server.log" &
   SERVER_PID=$!
   wait_for_output "$port_file" "$SERVER_PID" || fail "the auth test server did not start"
-  SERVER_PORT=$(head -n1 "$port_file")
+  SERVER_PORT=$(sed -n 1p "$port_file")
+  TLS_PORT=$(sed -n 2p "$port_file")
 }
 
 # Waits for the page's verdict in its title: "$1 OK", or fails with its "$1 FAIL ..." title.

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Loopback server for the auth end-to-end cases: serves a folder and a few
 login endpoints. Prints its port on the first line, then serves until killed.
+With a certificate and key file (a self-signed pair), it also serves the same
+over TLS and prints that port on the second line.
 
   POST /login/ok      200, sets the cookie "login=granted", answers with the
                       request's body, content type and cookies as JSON
@@ -11,7 +13,9 @@ Every POST's body is appended to the file given as the second argument.
 import functools
 import http.server
 import json
+import ssl
 import sys
+import threading
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -60,7 +64,16 @@ def main():
     handler = functools.partial(Handler, directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.post_log = post_log
-    print(server.server_address[1], flush=True)
+    ports = [str(server.server_address[1])]
+    if len(sys.argv) == 5:
+        tls = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        tls.post_log = post_log
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        tls.socket = context.wrap_socket(tls.socket, server_side=True)
+        ports.append(str(tls.server_address[1]))
+        threading.Thread(target=tls.serve_forever, daemon=True).start()
+    print("\n".join(ports), flush=True)
     server.serve_forever()
 
 

@@ -1,5 +1,5 @@
 # Login requests in a real window: 200 with a cookie both ways, 401, a closed
-# port, a non-web URL; saved credentials round trip through the private
+# port, a server whose certificate nobody trusts, a non-web URL; saved credentials round trip through the private
 # keyring, and a blob made here with openssl and the keyring's password loads.
 # shellcheck source=../auth-lib.sh
 source "$here/auth-lib.sh"
@@ -28,7 +28,10 @@ var externalSigned = '$signed';
 JS
 start_xvfb "$state_dir"
 start_host "$build/app/bin/nimbral" \
-  --appsrc="http://127.0.0.1:$SERVER_PORT/auth-login.html?closed=$(closed_port)"
+  --appsrc="http://127.0.0.1:$SERVER_PORT/auth-login.html?closed=$(closed_port)&tls=$TLS_PORT"
 expect_page_verdict Auth 90
 grep -q "^/login/ok user=alice&n=x&n=y&dev=dev%201$" "$state_dir/posts.log" ||
   fail "the server did not get the login body"
+grep -q "^/login/ok untrusted" "$state_dir/posts.log" &&
+  fail "the login went to a server with an untrusted certificate"
+true
