@@ -71,9 +71,6 @@ std::string ArgumentText(const CefRefPtr<CefV8Value>& value) {
   return ToUtf8(value->GetStringValue());
 }
 
-// The URL without query or fragment, for diagnostic lines.
-std::string LoggableUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
-
 }  // namespace
 
 // Serves the functions of app.auth; holds no state.

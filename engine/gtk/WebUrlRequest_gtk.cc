@@ -20,9 +20,6 @@ int ErrorCodeFor(const GError* error) {
   return NetErrorFromGError(error);
 }
 
-// The URL without its query, for diagnostic lines (a query may carry secrets).
-std::string LoggableUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
-
 }  // namespace
 
 // One request: cookies from WebKit → libsoup exchange → cookies back to WebKit
