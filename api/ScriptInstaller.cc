@@ -1,6 +1,7 @@
 #include "api/ScriptInstaller.h"
 
 #include "api/AppObject.h"
+#include "api/AuthObject.h"
 #include "api/BridgeUtil.h"
 #include "api/CaptureObject.h"
 #include "api/DebugConsoleObject.h"
@@ -8,6 +9,7 @@
 #include "api/NetworkObject.h"
 #include "api/RelayObject.h"
 #include "api/SystemObject.h"
+#include "api/ULOLoggerObject.h"
 
 namespace nimbral {
 
@@ -31,8 +33,10 @@ ScriptObjectSource& NotificationObjectSource() {
 CefRefPtr<CefV8Value> CreateAppScriptObject() {
   CefRefPtr<CefV8Value> app = AppObjectImpl::GetInstance()->CreateScriptObject();
   // auth
+  AddValue(app, AuthObject::GetInstance()->CreateScriptObject(), "auth");
 
   // ULOLogger
+  AddValue(app, ULOLoggerObject::GetInstance()->CreateScriptObject(), "ULOLogger");
 
   AddValue(app, CreateCaptureObject(), "capture");
 

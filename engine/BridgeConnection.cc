@@ -422,6 +422,8 @@ WireValue BridgeConnection::ToWireAt(const CefRefPtr<CefV8Value>& value, Context
       budget->bytes -= text.text.size();
       return text;
     }
+    case CefV8Value::Kind::kDate:
+      return WireValue::Date(value->GetDateValue());
     default:
       break;
   }
@@ -497,6 +499,8 @@ CefRefPtr<CefV8Value> BridgeConnection::FromWireAt(const WireValue& value, uint3
       return CefV8Value::CreateDouble(value.double_value);
     case WireValue::Type::kString:
       return CefV8Value::CreateString(TextFromWire(value.text));
+    case WireValue::Type::kDate:
+      return CefV8Value::CreateDate(value.double_value);
     case WireValue::Type::kArray: {
       auto array = CefV8Value::CreateArray();
       for (size_t i = 0; i < value.items.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <unordered_set>
+#include <ctime>
 
 namespace nimbral {
 namespace {
@@ -58,6 +59,20 @@ struct CallNesting {
 CallNesting& Nesting() {
   static CallNesting nesting;
   return nesting;
+}
+
+// A date's text as script's Date.prototype.toString writes it in local time,
+// without the time zone's name.
+std::string DateToScriptText(double milliseconds) {
+  if (!std::isfinite(milliseconds)) return "Invalid Date";
+  std::time_t seconds = static_cast<std::time_t>(std::floor(milliseconds / 1000));
+  std::tm local;
+  char text[64];
+  if (!localtime_r(&seconds, &local) ||
+      !std::strftime(text, sizeof text, "%a %b %d %Y %H:%M:%S GMT%z", &local)) {
+    return "Invalid Date";
+  }
+  return text;
 }
 
 }  // namespace
@@ -169,6 +184,12 @@ CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
   return v;
 }
 
+CefRefPtr<CefV8Value> CefV8Value::CreateDate(double milliseconds_since_epoch) {
+  auto v = std::make_shared<CefV8Value>(Kind::kDate);
+  v->double_ = milliseconds_since_epoch;
+  return v;
+}
+
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
   auto v = std::make_shared<CefV8Value>(Kind::kObject);
   v->accessor_ = std::move(accessor);
@@ -220,6 +241,7 @@ bool CefV8Value::GetBoolValue() const {
     case Kind::kObject:
     case Kind::kArray:
     case Kind::kFunction:
+    case Kind::kDate:
       return true;
     default:
       return false;
@@ -233,6 +255,7 @@ double CefV8Value::GetDoubleValue() const {
     case Kind::kInt:
       return int_;
     case Kind::kDouble:
+    case Kind::kDate:
       return double_;
     case Kind::kString:
       return StringToNumber(text_.ToString());
@@ -273,6 +296,8 @@ CefString CefV8Value::GetStringValue() const {
     }
     case Kind::kFunction:
       return "function " + text_.ToString() + "() {\n    [native code]\n}";
+    case Kind::kDate:
+      return DateToScriptText(double_);
     default:
       return "[object Object]";
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -141,7 +142,18 @@ class ScopedV8Context {
 
 class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
  public:
-  enum class Kind { kUndefined, kNull, kBool, kInt, kDouble, kString, kObject, kArray, kFunction };
+  enum class Kind {
+    kUndefined,
+    kNull,
+    kBool,
+    kInt,
+    kDouble,
+    kString,
+    kObject,
+    kArray,
+    kFunction,
+    kDate,
+  };
 
   // A property of a host-created object, in the order of its creation.
   struct Property {
@@ -158,6 +170,8 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   // An int32-representable number (not -0) is an integer.
   static CefRefPtr<CefV8Value> CreateDouble(double value);
   static CefRefPtr<CefV8Value> CreateString(const CefString& value);
+  // A Date; NaN is an invalid date.
+  static CefRefPtr<CefV8Value> CreateDate(double milliseconds_since_epoch);
   static CefRefPtr<CefV8Value> CreateObject(CefRefPtr<CefV8Accessor> accessor);
   static CefRefPtr<CefV8Value> CreateArray();
   static CefRefPtr<CefV8Value> CreateFunction(const CefString& name,
@@ -173,8 +187,10 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   bool IsDouble() const { return kind_ == Kind::kInt || kind_ == Kind::kDouble; }
   bool IsString() const { return kind_ == Kind::kString; }
   bool IsObject() const {
-    return kind_ == Kind::kObject || kind_ == Kind::kArray || kind_ == Kind::kFunction;
+    return kind_ == Kind::kObject || kind_ == Kind::kArray || kind_ == Kind::kFunction ||
+           kind_ == Kind::kDate;
   }
+  bool IsDate() const { return kind_ == Kind::kDate; }
   bool IsArray() const { return kind_ == Kind::kArray; }
   bool IsFunction() const { return kind_ == Kind::kFunction; }
   bool IsSame(CefRefPtr<CefV8Value> that) const;
@@ -186,6 +202,8 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   int32_t GetIntValue() const;
   double GetDoubleValue() const;
   CefString GetStringValue() const;
+  // A date's time value: milliseconds since 1970-01-01 UTC (NaN when invalid).
+  double GetDateValue() const { return kind_ == Kind::kDate ? double_ : NAN; }
 
   // Objects. GetValue answers undefined for a missing key, nullptr for a non-object.
   bool HasValue(const CefString& key) const;

@@ -396,6 +396,12 @@ WireValue PageContext::ArrayToWire(JSCValue* value, int depth, Conversion* conve
 }
 
 WireValue PageContext::ObjectToWire(JSCValue* value, int depth, Conversion* conversion) {
+  // A Date crosses as its time value, so that the host can tell it from a number.
+  JSCValue* time = Helper("dateValue", {value});
+  bool is_date = jsc_value_is_number(time);
+  double milliseconds = is_date ? jsc_value_to_double(time) : 0;
+  g_object_unref(time);
+  if (is_date) return WireValue::Date(milliseconds);
   // bridge.js lists the enumerable keys (as JSON, so that every key crosses
   // exactly) and reads their values, a throwing getter giving undefined; it
   // stops past the values this message may still carry.
@@ -488,6 +494,12 @@ JSCValue* PageContext::FromWire(const WireValue& value, int depth) {
       JSCValue* function = Helper("functionById", {id});
       g_object_unref(id);
       return function;
+    }
+    case WireValue::Type::kDate: {
+      JSCValue* milliseconds = jsc_value_new_number(context_, value.double_value);
+      JSCValue* date = Helper("makeDate", {milliseconds});
+      g_object_unref(milliseconds);
+      return date;
     }
     case WireValue::Type::kGlobal:
       return JSC_VALUE(g_object_ref(global_));

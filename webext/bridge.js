@@ -15,6 +15,9 @@
   "use strict";
 
   const defineProperty = Object.defineProperty;
+  // Taken before page script runs, so that a page cannot change what a date is.
+  const DateConstructor = Date;
+  const dateTime = Date.prototype.getTime;
 
   // While the host waits for this page, the page's view cannot show dialogs
   // (showing one needs the host), so the host shows them itself.
@@ -137,6 +140,19 @@
       const id = hostIds.get(value);
       if (id) return id;
       return value === globalThis ? -1 : 0;
+    },
+
+    // A date's time value (a number, NaN for an invalid date); null for anything else.
+    dateValue(value) {
+      try {
+        return dateTime.call(value);
+      } catch (e) {
+        return null;
+      }
+    },
+
+    makeDate(milliseconds) {
+      return new DateConstructor(milliseconds);
     },
 
     // Keeps a page function for the host; each call adds one reference.

@@ -13,6 +13,7 @@
 #include "engine/gtk/ScriptDialog_gtk.h"
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
+#include "engine/gtk/WebUrlRequest_gtk.h"
 
 namespace nimbral {
 
@@ -52,6 +53,8 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
   SetTaskRunner(ThreadId::kFile, &file_thread_);
   context_ = std::make_unique<WebContextGtk>(settings.cache_path);
   schemes_ = std::make_unique<SchemeRouterGtk>(context_->context());
+  url_requests_ = std::make_unique<WebUrlRequestFactoryGtk>(context_->context());
+  SetWebUrlRequestFactory(url_requests_.get());
   BridgeHost::GetInstance()->set_script_dialog_runner(&RunScriptDialogGtk);
   return true;
 }
@@ -78,6 +81,8 @@ void EngineGtk::Shutdown() {
   BridgeHost::GetInstance()->set_script_dialog_runner(nullptr);
   SetTaskRunner(ThreadId::kFile, nullptr);
   file_thread_.Stop();
+  SetWebUrlRequestFactory(nullptr);
+  url_requests_.reset();
   schemes_.reset();
   context_.reset();
   SetTaskRunner(ThreadId::kUI, nullptr);

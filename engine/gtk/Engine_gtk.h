@@ -17,6 +17,7 @@ class HostWindowGtk;
 class SchemeRouterGtk;
 class UiTaskRunnerGtk;
 class WebContextGtk;
+class WebUrlRequestFactoryGtk;
 
 // The engine on GTK 3 and WebKitGTK: the GLib main loop is the message loop,
 // the calling thread of Initialize is the UI thread.
@@ -57,6 +58,7 @@ class EngineGtk : public Engine {
   WorkerThread file_thread_;
   std::unique_ptr<WebContextGtk> context_;
   std::unique_ptr<SchemeRouterGtk> schemes_;
+  std::unique_ptr<WebUrlRequestFactoryGtk> url_requests_;
   CrossOriginList cross_origin_;
   std::map<BrowserGtk*, std::shared_ptr<BrowserGtk>> browsers_;
   int next_browser_id_ = 1;

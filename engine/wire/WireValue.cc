@@ -66,6 +66,13 @@ WireValue WireValue::Number(double value) {
   return v;
 }
 
+WireValue WireValue::Date(double milliseconds) {
+  WireValue v;
+  v.type = Type::kDate;
+  v.double_value = milliseconds;
+  return v;
+}
+
 WireValue WireValue::String(std::string value) {
   WireValue v;
   v.type = Type::kString;
@@ -99,7 +106,8 @@ void EncodeValue(const WireValue& value, std::string* out) {
     case WireValue::Type::kInt:
       PutU32(static_cast<uint32_t>(value.int_value), out);
       return;
-    case WireValue::Type::kDouble: {
+    case WireValue::Type::kDouble:
+    case WireValue::Type::kDate: {
       uint64_t bits;
       std::memcpy(&bits, &value.double_value, sizeof bits);
       PutU32(static_cast<uint32_t>(bits), out);
@@ -214,7 +222,8 @@ bool WireReader::ReadValueAt(WireValue* value, int depth) {
       value->int_value = static_cast<int32_t>(bits);
       return true;
     }
-    case WireValue::Type::kDouble: {
+    case WireValue::Type::kDouble:
+    case WireValue::Type::kDate: {
       uint32_t low, high;
       if (!ReadU32(&low) || !ReadU32(&high)) return false;
       uint64_t bits = (static_cast<uint64_t>(high) << 32) | low;

@@ -27,6 +27,7 @@ struct WireValue {
     kGlobal = 10,        // the context's global object
     kHostObject = 11,    // id + props: an object served by the host
     kHostFunction = 12,  // id + text (function name): a function served by the host
+    kDate = 13,          // double_value: milliseconds since 1970-01-01 UTC (NaN: invalid date)
   };
 
   Type type = Type::kUndefined;
@@ -43,6 +44,7 @@ struct WireValue {
   static WireValue Int(int32_t value);
   // An int32-representable number (not -0) becomes kInt, anything else kDouble.
   static WireValue Number(double value);
+  static WireValue Date(double milliseconds);
   static WireValue String(std::string value);
   static WireValue Array(std::vector<WireValue> items);
   static WireValue Reference(Type type, uint32_t id);

@@ -123,8 +123,8 @@ TEST_F(BridgeScriptTest, AppTableAndPlainMembers) {
           {"Object.keys(app).join()",
            "\"addInternalUrl,appWindows,autolaunch,blankWindowUrl,calc,clientArgs,"
            "dockIcon,dockMenu,info,log,mainUrl,menu,name,removeInternalUrl,"
-           "setNotificationOptions,terminate,validityId,capture,events,jsonConsole,jsonLog,network,"
-           "system\""},
+           "setNotificationOptions,terminate,validityId,auth,ULOLogger,capture,events,jsonConsole,jsonLog,"
+           "network,system\""},
           {"app.mainUrl", "\"http://www.nimbral.example/\""},
           {"app.validityId", "null"},
           {"app.clientArgs", "\"\""},

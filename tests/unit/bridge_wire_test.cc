@@ -40,6 +40,7 @@ TEST(WireValueTest, RoundTripsEveryKind) {
       WireValue::Reference(WireValue::Type::kGlobal, 0),
       Object({{"get", kAccessor | kReadOnly, WireValue()}, {"f", kReadOnly, host_function}},
              WireValue::Type::kHostObject, 3),
+      WireValue::Date(1700000000123.0),
   };
   std::string bytes = EncodeValues(values);
   std::vector<WireValue> decoded;
@@ -50,6 +51,8 @@ TEST(WireValueTest, RoundTripsEveryKind) {
   EXPECT_EQ(decoded[8].props[0].key, "b");  // key order kept
   EXPECT_EQ(decoded[8].props[0].flags, kReadOnly);
   EXPECT_EQ(decoded[9].id, 4000000000u);
+  EXPECT_EQ(decoded[12].type, WireValue::Type::kDate);
+  EXPECT_EQ(decoded[12].double_value, 1700000000123.0);
 }
 
 TEST(WireTextTest, EveryUtf16SequenceRoundTripsThroughTextAndJson) {

@@ -1,0 +1,46 @@
+#include "engine/WebUrlRequest.h"
+
+#include "engine/Client.h"
+#include "engine/Tasks.h"
+#include "engine/Url.h"
+
+namespace nimbral {
+namespace {
+
+WebUrlRequestFactory* g_factory = nullptr;
+
+// Stands in for a request that could not start: reports the failure later.
+class FailedWebUrlRequest : public WebUrlRequest {
+ public:
+  void Cancel() override {}
+};
+
+}  // namespace
+
+void SetWebUrlRequestFactory(WebUrlRequestFactory* factory) { g_factory = factory; }
+
+std::shared_ptr<WebUrlRequest> CreateWebUrlRequest(const WebRequest& request,
+                                                   std::shared_ptr<WebUrlRequestClient> client) {
+  if (g_factory) return g_factory->Create(request, std::move(client));
+  PostTask(ThreadId::kUI, [client]() { client->OnError(kNetErrorFailed); });
+  return std::make_shared<FailedWebUrlRequest>();
+}
+
+std::string LoggableUrl(const std::string& url) {
+  std::string shown = url.substr(0, url.find_first_of("?#"));
+  size_t authority = shown.find("://");
+  if (authority == std::string::npos) return shown;
+  authority += 3;
+  size_t authority_end = shown.find('/', authority);
+  size_t at = shown.rfind('@', authority_end == std::string::npos ? shown.size() : authority_end);
+  if (at != std::string::npos && at >= authority) shown.erase(authority, at + 1 - authority);
+  return shown;
+}
+
+bool IsWebRequestScheme(const std::string& url) {
+  UrlParts parts;
+  if (!ParseURL(url, &parts)) return false;
+  return parts.scheme == "http" || parts.scheme == "https";
+}
+
+}  // namespace nimbral
