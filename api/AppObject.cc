@@ -4,6 +4,7 @@
 
 #include "api/BridgeUtil.h"
 #include "api/EventObject.h"
+#include "api/NotificationsObject.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
@@ -186,8 +187,11 @@ class AppObjectImpl::Handler : public CefV8Handler {
       case kTerminate:
         retval = CefV8Value::CreateInt(app_->Terminate());
         return true;
+      case kSetNotificationOptions:
+        SetNotificationOptions(arguments, exception);
+        return true;
       default:
-        return false;  // setNotificationOptions: served once toasts exist
+        return false;
     }
   }
 

@@ -4,6 +4,8 @@
 #include "api/BridgeUtil.h"
 #include "api/DebugConsoleObject.h"
 #include "api/EventObject.h"
+#include "api/NotificationCenterObject.h"
+#include "api/NotificationsObject.h"
 #include "api/RelayObject.h"
 
 namespace nimbral {
@@ -41,7 +43,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
 
   // network
 
-  // notifications
+  AddValue(app, NotificationsObject::CreateScriptObject(), "notifications");
 
   // system
 
@@ -76,6 +78,7 @@ void OnScriptContextCreated(CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   InstallScriptObjects(context->GetFrame(), global);
   RelayObject::Install(context->GetFrame(), global);
+  NotificationCenterObject::Install(context);
 }
 
 }  // namespace nimbral

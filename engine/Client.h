@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Browser.h"
+#include "engine/Notification.h"
 
 namespace nimbral {
 
@@ -83,6 +84,7 @@ class Client {
   virtual LifeSpanHandler* GetLifeSpanHandler() { return nullptr; }
   virtual LoadHandler* GetLoadHandler() { return nullptr; }
   virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
+  virtual NotificationPresenter* GetNotificationPresenter() { return nullptr; }
 };
 
 }  // namespace nimbral

@@ -27,6 +27,10 @@ class BrowserFrameWindow {
   void Show() { window_->Show(); }
   bool IsVisible() const { return window_->IsVisible(); }
   void Close() { window_->Close(); }
+  // Brings the window forward for a notification click.
+  void Activate(const std::string& activation_token) { window_->Activate(activation_token); }
+  // The notification window (type 2): the size of the toasts it shows.
+  void SetToastSize(int width, int height) { window_->SetToastSize(width, height); }
 
  private:
   HostWindow* window_;  // owned by the window system

@@ -28,7 +28,13 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
       popups_(engine, windows_, gate_, external),
       life_span_(windows_, main_browser_, popups_, [this]() { engine_.QuitMessageLoop(); }),
       load_(windows_),
-      display_(windows_) {}
+      display_(windows_),
+      notifications_(windows_, gate_, [this](const std::string& url, int type) {
+        return CreateBrowserWindow(url, type);
+      }) {
+  life_span_.set_notifications(&notifications_);
+  load_.set_notifications(&notifications_);
+}
 
 bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   NIMBRAL_REQUIRE_UI_THREAD();

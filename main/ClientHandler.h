@@ -8,6 +8,7 @@
 #include "main/ClientDisplay.h"
 #include "main/ClientLifeSpan.h"
 #include "main/ClientLoad.h"
+#include "main/ClientNotifications.h"
 #include "main/FrameWindowRegistry.h"
 #include "main/MainBrowserRecord.h"
 #include "main/NavigationGate.h"
@@ -52,6 +53,8 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   LifeSpanHandler* GetLifeSpanHandler() override { return &life_span_; }
   LoadHandler* GetLoadHandler() override { return &load_; }
   DisplayHandler* GetDisplayHandler() override { return &display_; }
+  NotificationPresenter* GetNotificationPresenter() override { return &notifications_; }
+  ClientNotifications& notifications() { return notifications_; }
 
  private:
   Engine& engine_;
@@ -62,6 +65,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   ClientLifeSpan life_span_;
   ClientLoad load_;
   ClientDisplay display_;
+  ClientNotifications notifications_;
 };
 
 }  // namespace nimbral

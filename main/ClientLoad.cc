@@ -2,6 +2,7 @@
 
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "main/ClientNotifications.h"
 #include "main/LoadErrorPage.h"
 
 namespace nimbral {
@@ -18,6 +19,7 @@ void ClientLoad::OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<F
   NIMBRAL_TRACE(kTraceApp) << "Load - Frame start for URL:  " << frame->GetURL()
                            << " IsPopup:" << YesNo(browser->IsPopup())
                            << " IsMain:" << YesNo(frame->IsMain());
+  if (notifications_ && frame->IsMain()) notifications_->OnLoadStart(browser, frame->GetURL());
 }
 
 void ClientLoad::OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
@@ -38,6 +40,7 @@ void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
   NIMBRAL_TRACE(kTraceApp) << "ClientHandler::DoLoadEnd "
                            << "Showing window for first time.";
   window->Show();
+  if (notifications_) notifications_->OnLoadEnd(browser);
 }
 
 bool ClientLoad::OnLoadError(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,

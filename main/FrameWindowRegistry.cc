@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "main/WindowType.h"
+
 namespace nimbral {
 
 FrameWindowRegistry::~FrameWindowRegistry() {
@@ -10,7 +12,9 @@ FrameWindowRegistry::~FrameWindowRegistry() {
 }
 
 BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, int type) {
-  HostWindow* host = engine.CreateHostWindow(HostWindowOptions());
+  HostWindowOptions options;
+  options.is_toast = type == kNotificationWindowType;
+  HostWindow* host = engine.CreateHostWindow(options);
   if (!host) return nullptr;
   WindowHandle handle = host->GetHandle();
   auto window = std::make_unique<BrowserFrameWindow>(host, type);
@@ -27,6 +31,15 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, int type) {
 BrowserFrameWindow* FrameWindowRegistry::Find(WindowHandle handle) const {
   auto found = windows_.find(handle);
   return found == windows_.end() ? nullptr : found->second.get();
+}
+
+BrowserFrameWindow* FrameWindowRegistry::FindByPageId(uint64_t page_id) const {
+  if (page_id == 0) return nullptr;
+  for (const auto& entry : windows_) {
+    const std::shared_ptr<Browser>& browser = entry.second->browser();
+    if (browser && browser->GetPageId() == page_id) return entry.second.get();
+  }
+  return nullptr;
 }
 
 void FrameWindowRegistry::CloseAll() {

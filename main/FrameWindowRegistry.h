@@ -21,6 +21,8 @@ class FrameWindowRegistry {
   // create windows.
   BrowserFrameWindow* Create(Engine& engine, int type);
   BrowserFrameWindow* Find(WindowHandle handle) const;
+  // The window whose browser shows the page `page_id`, or nullptr.
+  BrowserFrameWindow* FindByPageId(uint64_t page_id) const;
   // Sends close to every window (each leaves the registry as it closes).
   void CloseAll();
   size_t size() const { return windows_.size(); }

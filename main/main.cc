@@ -9,6 +9,7 @@
 #include "core/CommandLine.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "core/ToasterController.h"
 #include "engine/BridgeHost.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
@@ -18,6 +19,7 @@
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
 #include "platform/DefaultSecretStore.h"
+#include "platform/DesktopToasterView.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/SystemLog.h"
 
@@ -36,6 +38,15 @@ void UnbindTalkbackAtExit() { Talkback().Unbind(); }
 void InstallSecretStore() {
   static nimbral::SecretStore* const store = nimbral::CreateDefaultSecretStore().release();
   nimbral::SecretStore::SetDefault(store);
+}
+
+// Plain notifications go to the session bus's notification server; the bus is
+// reached when the first toast (or toast setting) needs it.
+void InstallToastBridge(const std::string& app_name) {
+  nimbral::ToasterController::SetViewFactory([app_name]() {
+    return std::make_shared<nimbral::DesktopToasterView>(
+        nimbral::CreateDesktopNotifier(app_name, "nimbral"));
+  });
 }
 
 nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
@@ -65,6 +76,7 @@ int main(int argc, char* argv[]) {
   NIMBRAL_TRACE(kTraceApp) << config->name() << " main thread starting up; Logging is enabled";
 
   config->Load(command_line.GetSwitchValue("config"));
+  InstallToastBridge(config->name());
 
   NimbralApplication::SharedApplication();
 

@@ -123,7 +123,8 @@ TEST_F(BridgeScriptTest, AppTableAndPlainMembers) {
           {"Object.keys(app).join()",
            "\"addInternalUrl,appWindows,autolaunch,blankWindowUrl,calc,clientArgs,"
            "dockIcon,dockMenu,info,log,mainUrl,menu,name,removeInternalUrl,"
-           "setNotificationOptions,terminate,validityId,events,jsonConsole,jsonLog\""},
+           "setNotificationOptions,terminate,validityId,events,jsonConsole,jsonLog,"
+           "notifications\""},
           {"app.mainUrl", "\"http://www.nimbral.example/\""},
           {"app.validityId", "null"},
           {"app.clientArgs", "\"\""},
