@@ -11,6 +11,11 @@ const MemberEntry kNotificationsMembers[] = {
     {"setOptions", kMemberFunction},
 };
 
+std::unique_ptr<ToasterController>& AppController() {
+  static auto* controller = new std::unique_ptr<ToasterController>();  // kept until exit
+  return *controller;
+}
+
 std::function<void()>& Closer() {
   static auto* closer = new std::function<void()>();
   return *closer;
@@ -42,9 +47,11 @@ class NotificationsHandler : public CefV8Handler {
 }  // namespace
 
 ToasterController& GetAppToasterController() {
-  static auto* controller = new ToasterController();  // kept until exit
-  return *controller;
+  if (!AppController()) AppController() = std::make_unique<ToasterController>();
+  return *AppController();
 }
+
+void ResetAppToasterControllerForTesting() { AppController().reset(); }
 
 void ApplyToastOptions(CefRefPtr<CefV8Value> options) {
   GetAppToasterController().SetOptions([&options](const char* key, int32_t default_value) {

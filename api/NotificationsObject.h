@@ -9,6 +9,8 @@ namespace nimbral {
 
 // The app object's toaster controller (made on first use, kept until exit).
 ToasterController& GetAppToasterController();
+// Replaces the controller by a new one (its bridge is released).
+void ResetAppToasterControllerForTesting();
 
 // Applies an options object (`width`, `height`, `displayMS`,
 // `mouseOutWaitMS`) to the toast settings through the app's controller.
