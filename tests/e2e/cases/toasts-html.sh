@@ -4,9 +4,9 @@
 source "$here/toasts/lib.sh"
 start_xvfb "$state_dir"
 start_private_bus
+start_window_manager
 start_toast_host toasts-html.html
 expect_title "ready" 60
-main_window=$(xdotool search --name "^Toasts " | head -n1)
 step() { echo "$1" >"$state_dir/pages/toasts-step.txt"; }
 
 # Geometry of the toast window as "X Y WIDTH HEIGHT".
@@ -26,16 +26,28 @@ expect_toast_geometry() { # expected "X Y W H", seconds
 }
 
 step one
-toast_window=$(wait_for_window "Notifications" 30) || fail "no toast window"
+toast_window=""
+for ((i = 0; i < 150; i++)); do
+  toast_window=$(xdotool search --onlyvisible --name '^Notifications$' 2>/dev/null | head -n1 || true)
+  [[ -n "$toast_window" ]] && break
+  sleep 0.2
+done
+[[ -n "$toast_window" ]] || fail "no toast window"
 expect_title "one shown" 20
 expect_toast_geometry "1080 944 200 80" 10
-[[ $(xdotool getwindowfocus) != "$toast_window" ]] || fail "the toast window took the focus"
+expect_unfocused() {
+  local focused
+  focused=$(xdotool getwindowfocus 2>/dev/null || true)
+  [[ $focused != "$toast_window" ]] || fail "the toast window took the focus"
+}
+expect_unfocused
 # A click inside the content; the pointer stays, so the toast stays.
 xdotool mousemove 1140 984 click 1
 expect_title "one clicked" 10
+expect_unfocused
 sleep 2
 expect_title "one clicked" 1
-if xwininfo -root -children | grep -F "Toasts" | grep -qF "one closed"; then
+if xwininfo -root -tree | grep -F "Toasts" | grep -qF "one closed"; then
   fail "the toast went while the pointer was over it"
 fi
 xdotool mousemove 10 10

@@ -1,5 +1,6 @@
 # Plain notifications on a real notification server (dunst on a private bus):
-# a click, a dismissal, an expiry, a replacement, the server going away.
+# a click, a dismissal (with an icon), an expiry, a replacement, the server
+# going away.
 source "$here/toasts/lib.sh"
 start_xvfb "$state_dir"
 start_private_bus
@@ -10,6 +11,7 @@ expect_title "shown 1" 60
 expect_displayed 1 10
 dunstctl action 0
 expect_title "shown 2" 20
+grep -q '"image-data"' "$state_dir/bus-monitor.log" || fail "the icon did not reach the server"
 dunstctl close
 expect_title "closed 2 byUser true" 20
 expect_title "shown 3" 20

@@ -47,15 +47,16 @@ expect_displayed() { # count, seconds
 expect_title() { # text, seconds
   local deadline=$((SECONDS + $2))
   while ((SECONDS < deadline)); do
-    xwininfo -root -children 2>/dev/null | grep -F '"Toasts ' | grep -qF -- "$1" && return 0
+    xwininfo -root -tree 2>/dev/null | grep -F '"Toasts ' | grep -qF -- "$1" && return 0
     sleep 0.2
   done
-  xwininfo -root -children 2>/dev/null | grep -F '"Toasts' >&2 || true
+  xwininfo -root -tree 2>/dev/null | grep -F '"Toasts' >&2 || true
   fail "the page did not reach \"$1\""
 }
 
 start_toast_host() { # page
   cp -r "$here/pages" "$state_dir/pages"
+  cp "$root/resources/notification/close.png" "$state_dir/pages/toasts-icon.png"
   start_loopback_server "$state_dir/pages" "$state_dir"
   start_host "$build/app/bin/nimbral" --appsrc="http://127.0.0.1:$SERVER_PORT/$1"
 }
@@ -64,4 +65,13 @@ start_toast_host() { # page
 monitor_bus() {
   dbus-monitor "interface='org.freedesktop.Notifications'" >"$state_dir/bus-monitor.log" 2>&1 &
   EXTRA_PIDS+=($!)
+}
+
+# A window manager, when one is installed, so that focus and placement are
+# the window manager's as on a desktop.
+start_window_manager() {
+  command -v openbox >/dev/null || return 0
+  openbox --sm-disable >"$state_dir/openbox.log" 2>&1 &
+  EXTRA_PIDS+=($!)
+  sleep 0.5
 }
