@@ -72,6 +72,7 @@ void CloseNotificationBrowser() {
 }
 
 CefRefPtr<CefV8Value> NotificationsObject::CreateScriptObject() {
+  GetAppToasterController();  // made with the first app object, as its owner is
   static std::shared_ptr<NotificationsHandler> handler = std::make_shared<NotificationsHandler>();
   CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
   AddMembers(object, kNotificationsMembers, 1, handler);
