@@ -8,6 +8,7 @@
 #include "api/DockTileObject.h"
 #include "api/EventObject.h"
 #include "api/NetworkServicesInstance.h"
+#include "api/NotificationsObject.h"
 #include "core/AppConfig.h"
 #include "core/AutostartEntry.h"
 #include "core/CommandLine.h"
@@ -192,8 +193,11 @@ class AppObjectImpl::Handler : public CefV8Handler {
       case kTerminate:
         retval = CefV8Value::CreateInt(app_->Terminate());
         return true;
+      case kSetNotificationOptions:
+        SetNotificationOptions(arguments, exception);
+        return true;
       default:
-        return false;  // setNotificationOptions: served once toasts exist
+        return false;
     }
   }
 

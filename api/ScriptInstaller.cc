@@ -7,6 +7,8 @@
 #include "api/DebugConsoleObject.h"
 #include "api/EventObject.h"
 #include "api/NetworkObject.h"
+#include "api/NotificationCenterObject.h"
+#include "api/NotificationsObject.h"
 #include "api/RelayObject.h"
 #include "api/SystemObject.h"
 #include "api/ULOLoggerObject.h"
@@ -48,7 +50,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
 
   AddValue(app, NetworkObject::GetInstance()->CreateScriptObject(), "network");
 
-  // notifications
+  AddValue(app, NotificationsObject::CreateScriptObject(), "notifications");
 
   AddValue(app, SystemObject::GetInstance()->CreateScriptObject(), "system");
 
@@ -83,6 +85,7 @@ void OnScriptContextCreated(CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   InstallScriptObjects(context->GetFrame(), global);
   RelayObject::Install(context->GetFrame(), global);
+  NotificationCenterObject::Install(context);
 }
 
 }  // namespace nimbral

@@ -5,6 +5,7 @@
 
 #include "engine/Browser.h"
 #include "engine/ContextMenu.h"
+#include "engine/Notification.h"
 
 namespace nimbral {
 
@@ -117,6 +118,7 @@ class Client {
   virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
   virtual KeyboardHandler* GetKeyboardHandler() { return nullptr; }
   virtual ContextMenuHandler* GetContextMenuHandler() { return nullptr; }
+  virtual NotificationPresenter* GetNotificationPresenter() { return nullptr; }
 };
 
 }  // namespace nimbral

@@ -11,6 +11,9 @@ struct HostWindowOptions {
   int width = 1024;
   int height = 768;
   std::string title;
+  // A toast window: no decorations, never focused, above other windows, out
+  // of the taskbar, shown only while it has a size (SetToastSize).
+  bool is_toast = false;
 };
 
 // A native top-level window that hosts one browser. Created hidden. Runs on
@@ -27,6 +30,12 @@ class HostWindow {
   virtual bool IsVisible() const = 0;
   // Closes the window; its browser closes with it.
   virtual void Close() = 0;
+  // Brings the window to the front for a notification click; the token is
+  // the notification server's activation token (may be empty).
+  virtual void Activate(const std::string& activation_token) { Show(); }
+  // Toast windows: the size the toasts need, with the bottom-right corner at
+  // the bottom-right of the primary monitor's work area; 0 x 0 hides it.
+  virtual void SetToastSize(int width, int height) {}
   // Called once, when the window has been closed (by Close or by the user).
   virtual void SetClosedCallback(std::function<void()> on_closed) = 0;
 };

@@ -122,6 +122,10 @@ class BrowserFrameWindow : public WindowFrame,
   // NavigationBarDelegate.
   void OnNavButton(NavControl control) override;
   void OnUrlEntered(const std::string& text) override;
+  // Brings the window forward for a notification click.
+  void Activate(const std::string& activation_token) { host_->Activate(activation_token); }
+  // The notification window (type 2): the size of the toasts it shows.
+  void SetToastSize(int width, int height) { host_->SetToastSize(width, height); }
 
  private:
   void HandleMove();

@@ -36,10 +36,15 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
       attention_(attention_target_, [](int64_t delay_ms, std::function<void()> task) {
         PostDelayedTask(ThreadId::kUI, std::move(task), delay_ms);
       }),
-      context_menu_hooks_(windows_) {
+      context_menu_hooks_(windows_),
+      notifications_(windows_, gate_, [this](const std::string& url, int type) {
+        return CreateBrowserWindow(url, type);
+      }) {
   SetUserAttention(&attention_);
   SetContextMenuWindowHooks(&context_menu_hooks_);
   windows_.set_on_application_activated([this]() { attention_.OnApplicationActivated(); });
+  life_span_.set_notifications(&notifications_);
+  load_.set_notifications(&notifications_);
 }
 
 ClientHandler::~ClientHandler() {

@@ -11,6 +11,7 @@
 #include "main/ClientLifeSpan.h"
 #include "main/AttentionCycle.h"
 #include "main/ClientLoad.h"
+#include "main/ClientNotifications.h"
 #include "main/FrameWindowRegistry.h"
 #include "main/MainBrowserRecord.h"
 #include "main/NavigationGate.h"
@@ -66,6 +67,8 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   DisplayHandler* GetDisplayHandler() override { return &display_; }
   KeyboardHandler* GetKeyboardHandler() override { return &keyboard_; }
   ContextMenuHandler* GetContextMenuHandler() override { return &context_menu_; }
+  NotificationPresenter* GetNotificationPresenter() override { return &notifications_; }
+  ClientNotifications& notifications() { return notifications_; }
 
  private:
   Engine& engine_;
@@ -81,6 +84,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   AttentionCycle attention_;
   WindowContextMenuHooks context_menu_hooks_;
   ClientContextMenu context_menu_;
+  ClientNotifications notifications_;
 };
 
 }  // namespace nimbral

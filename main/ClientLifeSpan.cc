@@ -2,6 +2,7 @@
 
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "main/ClientNotifications.h"
 
 namespace nimbral {
 
@@ -39,6 +40,7 @@ void ClientLifeSpan::OnBeforeClose(std::shared_ptr<Browser> browser) {
     if (on_main_closed_) on_main_closed_();
     return;
   }
+  if (notifications_ && notifications_->OnBeforeClose(*browser)) return;
   NIMBRAL_TRACE(kTraceApp) << "   other window closing";
 }
 

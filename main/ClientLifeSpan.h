@@ -9,6 +9,8 @@
 
 namespace nimbral {
 
+class ClientNotifications;
+
 // Browser creation and closing: lets the popup policy decide about windows
 // pages open, gives each browser to its frame window and keeps the
 // main-browser record. Closing the main browser ends the
@@ -22,12 +24,15 @@ class ClientLifeSpan : public LifeSpanHandler {
                      const PopupFeatures& features, WindowInfo* info) override;
   void OnAfterCreated(std::shared_ptr<Browser> browser) override;
   void OnBeforeClose(std::shared_ptr<Browser> browser) override;
+  // Keeps the notification browser's record.
+  void set_notifications(ClientNotifications* notifications) { notifications_ = notifications; }
 
  private:
   FrameWindowRegistry& windows_;
   MainBrowserRecord& main_browser_;
   PopupPolicy& popups_;
   std::function<void()> on_main_closed_;
+  ClientNotifications* notifications_ = nullptr;
 };
 
 }  // namespace nimbral

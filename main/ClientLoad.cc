@@ -6,6 +6,7 @@
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/DeveloperMode.h"
+#include "main/ClientNotifications.h"
 #include "main/LoadErrorPage.h"
 
 namespace nimbral {
@@ -30,6 +31,7 @@ void ClientLoad::OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<F
   if (!frame->IsMain()) return;
   BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
   if (window && window->has_window_object()) window->OnLoadingStateChange(true);
+  if (notifications_) notifications_->OnLoadStart(browser, frame->GetURL());
 }
 
 void ClientLoad::OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
@@ -63,6 +65,7 @@ void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
   if (ordinary && IsDeveloperMode() && CommandLine::ForCurrentProcess().HasSwitch("devtools")) {
     browser.ShowDevTools();
   }
+  if (notifications_) notifications_->OnLoadEnd(browser);
 }
 
 bool ClientLoad::OnLoadError(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,

@@ -44,6 +44,7 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
     if (info.popup_features->width) options.width = info.popup_features->width;
     if (info.popup_features->height) options.height = info.popup_features->height;
   }
+  options.is_toast = info.type == kNotificationWindowType;
   HostWindow* host = engine.CreateHostWindow(options);
   if (!host) return nullptr;
   WindowHandle handle = host->GetHandle();
@@ -77,6 +78,7 @@ BrowserFrameWindow* FrameWindowRegistry::Find(WindowHandle handle) const {
 }
 
 BrowserFrameWindow* FrameWindowRegistry::FindByPageId(uint64_t page_id) const {
+  if (page_id == 0) return nullptr;
   for (const auto& entry : windows_) {
     const std::shared_ptr<Browser>& browser = entry.second->browser();
     if (browser && browser->GetPageId() == page_id) return entry.second.get();

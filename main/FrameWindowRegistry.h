@@ -25,7 +25,7 @@ class FrameWindowRegistry {
   BrowserFrameWindow* Create(Engine& engine, const BrowserFrameCreateInfo& info, bool show);
   BrowserFrameWindow* Create(Engine& engine, int type);
   BrowserFrameWindow* Find(WindowHandle handle) const;
-  // The window whose browser shows the page with that identifier.
+  // The window whose browser shows the page `page_id`, or nullptr.
   BrowserFrameWindow* FindByPageId(uint64_t page_id) const;
   // Sends close to every window (each leaves the registry as it closes).
   void CloseAll();

@@ -15,6 +15,7 @@
 #include "core/NimbralHotKeyRegistrar.h"
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
+#include "core/ToasterController.h"
 #include "engine/BridgeHost.h"
 #include "engine/BrowserCommands.h"
 #include "engine/Engine.h"
@@ -30,6 +31,7 @@
 #include "main/WindowObjectSource.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/DockTile.h"
+#include "platform/DesktopToasterView.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/MenuPlatform.h"
 #include "platform/NativeWindow.h"
@@ -56,6 +58,15 @@ void UnbindTalkbackAtExit() { Talkback().Unbind(); }
 void InstallSecretStore() {
   static nimbral::SecretStore* const store = nimbral::CreateDefaultSecretStore().release();
   nimbral::SecretStore::SetDefault(store);
+}
+
+// Plain notifications go to the session bus's notification server; the bus is
+// reached when the first toast (or toast setting) needs it.
+void InstallToastBridge(const std::string& app_name) {
+  nimbral::ToasterController::SetViewFactory([app_name]() {
+    return std::make_shared<nimbral::DesktopToasterView>(
+        nimbral::CreateDesktopNotifier(app_name, "nimbral"));
+  });
 }
 
 nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
@@ -88,6 +99,7 @@ int main(int argc, char* argv[]) {
   NIMBRAL_TRACE(kTraceApp) << config->name() << " main thread starting up; Logging is enabled";
 
   config->Load(command_line.GetSwitchValue("config"));
+  InstallToastBridge(config->name());
 
   // One instance per session: a later launch hands its URLs over and ends
   // here, before the browser starts.

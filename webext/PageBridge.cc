@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "webext/NotificationCentre.h"
+
 namespace nimbral {
 
 using wire::CallResult;
@@ -32,6 +34,7 @@ uint32_t PageBridge::AddContext(JSCContext* context, uint64_t page_id, bool is_m
   if (channel_.closed()) return 0;
   uint32_t id = next_context_id_++;
   contexts_[id] = std::make_unique<PageContext>(&channel_, this, id, context);
+  NotificationCentreSetup notification_centre(context);
   CallResult result = channel_.Call(
       MessageType::kContextCreated,
       {WireValue::Int(static_cast<int32_t>(id)), WireValue::Number(static_cast<double>(page_id)),

@@ -8,6 +8,7 @@
 #include "engine/gtk/KeyCodes_gtk.h"
 #include "engine/gtk/ContextMenu_gtk.h"
 #include "engine/gtk/NetError_gtk.h"
+#include "engine/gtk/PageNotifications_gtk.h"
 
 namespace nimbral {
 
@@ -49,6 +50,7 @@ void BrowserGtk::Start(const std::string& url) {
   // Connected before WebKit's own handler runs: the host sees keys first.
   g_signal_connect(view_, "key-press-event", G_CALLBACK(&BrowserGtk::OnKeyPress), this);
   ConnectContextMenu(this);
+  ConnectPageNotifications(this);
   if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
     life_span->OnAfterCreated(shared_from_this());
   }

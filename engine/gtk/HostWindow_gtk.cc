@@ -1,6 +1,7 @@
 #include "engine/gtk/HostWindow_gtk.h"
 
 #include "engine/Tasks.h"
+#include "engine/gtk/ToastWindow_gtk.h"
 
 namespace nimbral {
 namespace {
@@ -13,7 +14,10 @@ const char kContentSlotKey[] = "nimbral-content-slot";
 
 HostWindowGtk::HostWindowGtk(const HostWindowOptions& options,
                              std::function<void(WindowHandle)> on_destroy)
-    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), on_destroy_(std::move(on_destroy)) {
+    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      is_toast_(options.is_toast),
+      on_destroy_(std::move(on_destroy)) {
+  if (is_toast_) ConfigureToastWindow(GTK_WINDOW(window_));
   gtk_window_set_default_size(GTK_WINDOW(window_), options.width, options.height);
   gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
   g_object_set_data(G_OBJECT(window_), kSelfKey, this);
@@ -38,6 +42,11 @@ std::string HostWindowGtk::GetTitle() const {
 }
 
 void HostWindowGtk::Show() {
+  if (is_toast_) {
+    // Never focused; shown only while it has toasts to show.
+    if (has_toast_size_) gtk_widget_show(window_);
+    return;
+  }
   gtk_widget_show(window_);
   gtk_window_present(GTK_WINDOW(window_));
 }
@@ -45,6 +54,20 @@ void HostWindowGtk::Show() {
 bool HostWindowGtk::IsVisible() const { return gtk_widget_get_visible(window_); }
 
 void HostWindowGtk::Close() { gtk_widget_destroy(window_); }
+
+void HostWindowGtk::Activate(const std::string& activation_token) {
+  if (is_toast_) return;
+  if (!activation_token.empty()) {
+    gtk_window_set_startup_id(GTK_WINDOW(window_), activation_token.c_str());
+  }
+  Show();
+}
+
+void HostWindowGtk::SetToastSize(int width, int height) {
+  if (!is_toast_) return;
+  has_toast_size_ = width > 0 && height > 0;
+  SetToastWindowSize(GTK_WINDOW(window_), width, height);
+}
 
 void HostWindowGtk::SetClosedCallback(std::function<void()> on_closed) {
   on_closed_ = std::move(on_closed);
@@ -59,7 +82,7 @@ void HostWindowGtk::Attach(GtkWidget* view) {
   }
   gtk_widget_show(view);
   // Keys typed into the window go to the page.
-  gtk_widget_grab_focus(view);
+  if (!is_toast_) gtk_widget_grab_focus(view);
 }
 
 void HostWindowGtk::OnDestroy(GtkWidget* widget, gpointer self) {

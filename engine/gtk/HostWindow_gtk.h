@@ -23,6 +23,8 @@ class HostWindowGtk : public HostWindow {
   bool IsVisible() const override;
   void Close() override;
   void SetClosedCallback(std::function<void()> on_closed) override;
+  void Activate(const std::string& activation_token) override;
+  void SetToastSize(int width, int height) override;
 
   // Puts the browser's view into the window.
   void Attach(GtkWidget* view);
@@ -34,6 +36,8 @@ class HostWindowGtk : public HostWindow {
   static void OnDestroy(GtkWidget* widget, gpointer self);
 
   GtkWidget* window_;
+  bool is_toast_;
+  bool has_toast_size_ = false;
   std::function<void(WindowHandle)> on_destroy_;
   std::function<void()> on_closed_;
 };

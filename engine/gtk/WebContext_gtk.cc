@@ -2,6 +2,7 @@
 
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
+#include "engine/gtk/PageNotifications_gtk.h"
 #include "engine/gtk/WebProcessSandbox_gtk.h"
 
 namespace nimbral {
@@ -37,6 +38,7 @@ WebKitWebsiteDataManager* WebContextGtk::CreateDataManager(const std::string& ca
 void WebContextGtk::ConfigureWebProcesses() {
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   ConfigureBridge();
+  ConnectNotificationPermissionSeeds(context_);
 }
 
 void WebContextGtk::ConfigureBridge() {

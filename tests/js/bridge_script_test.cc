@@ -124,7 +124,7 @@ TEST_F(BridgeScriptTest, AppTableAndPlainMembers) {
            "\"addInternalUrl,appWindows,autolaunch,blankWindowUrl,calc,clientArgs,"
            "dockIcon,dockMenu,info,log,mainUrl,menu,name,removeInternalUrl,"
            "setNotificationOptions,terminate,validityId,auth,ULOLogger,capture,events,jsonConsole,jsonLog,"
-           "network,system\""},
+           "network,notifications,system\""},
           {"app.mainUrl", "\"http://www.nimbral.example/\""},
           {"app.validityId", "null"},
           {"app.clientArgs", "\"\""},

@@ -1,0 +1,122 @@
+#include "platform/gtk/NotificationIcon_gtk.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+
+#include "core/NimbralSwitches.h"
+
+namespace nimbral {
+namespace {
+
+using Done = std::function<void(GVariant*)>;
+
+struct IconJob {
+  Done done;
+  GCancellable* cancellable;
+};
+
+SoupSession* IconSession() {
+  static SoupSession* session = [] {
+    SoupSession* created = soup_session_new();
+    soup_session_set_timeout(created, 10);
+    return created;
+  }();
+  return session;
+}
+
+// Decodes and scales the image; nullptr when the bytes hold none.
+GVariant* ImageDataFromBytes(GBytes* bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gsize size = 0;
+  const guchar* data = static_cast<const guchar*>(g_bytes_get_data(bytes, &size));
+  bool loaded = gdk_pixbuf_loader_write(loader, data, size, nullptr);
+  loaded = gdk_pixbuf_loader_close(loader, nullptr) && loaded;
+  GdkPixbuf* image = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (!image) {
+    g_object_unref(loader);
+    return nullptr;
+  }
+  int width = gdk_pixbuf_get_width(image);
+  int height = gdk_pixbuf_get_height(image);
+  double scale = std::min(1.0, static_cast<double>(kMaxIconSide) / std::max(width, height));
+  GdkPixbuf* scaled =
+      gdk_pixbuf_scale_simple(image, std::max(1, static_cast<int>(width * scale)),
+                              std::max(1, static_cast<int>(height * scale)), GDK_INTERP_BILINEAR);
+  g_object_unref(loader);
+  if (!scaled) return nullptr;
+  int rowstride = gdk_pixbuf_get_rowstride(scaled);
+  int n_channels = gdk_pixbuf_get_n_channels(scaled);
+  gsize length = gdk_pixbuf_get_byte_length(scaled);
+  GVariant* pixels = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, gdk_pixbuf_read_pixels(scaled),
+                                               length, sizeof(guchar));
+  GVariant* image_data = g_variant_new(
+      "(iiibii@ay)", gdk_pixbuf_get_width(scaled), gdk_pixbuf_get_height(scaled), rowstride,
+      gdk_pixbuf_get_has_alpha(scaled), gdk_pixbuf_get_bits_per_sample(scaled), n_channels, pixels);
+  g_object_unref(scaled);
+  return g_variant_ref_sink(image_data);
+}
+
+void DecodeInThread(GTask* task, gpointer source, gpointer bytes, GCancellable* cancellable) {
+  GVariant* image_data = ImageDataFromBytes(static_cast<GBytes*>(bytes));
+  g_task_return_pointer(task, image_data, image_data ? (GDestroyNotify)g_variant_unref : nullptr);
+}
+
+void OnDecoded(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* job = static_cast<IconJob*>(data);
+  GVariant* image_data = static_cast<GVariant*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+  if (!g_cancellable_is_cancelled(job->cancellable)) {
+    job->done(image_data);
+  } else if (image_data) {
+    g_variant_unref(image_data);
+  }
+  g_object_unref(job->cancellable);
+  delete job;
+}
+
+void Decode(IconJob* job, GBytes* bytes) {
+  if (!bytes || g_bytes_get_size(bytes) == 0 || g_bytes_get_size(bytes) > kMaxIconBytes) {
+    if (bytes) g_bytes_unref(bytes);
+    if (!g_cancellable_is_cancelled(job->cancellable)) job->done(nullptr);
+    g_object_unref(job->cancellable);
+    delete job;
+    return;
+  }
+  GTask* task = g_task_new(nullptr, nullptr, &OnDecoded, job);
+  g_task_set_task_data(task, bytes, (GDestroyNotify)g_bytes_unref);
+  g_task_run_in_thread(task, &DecodeInThread);
+  g_object_unref(task);
+}
+
+void OnDownloaded(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* job = static_cast<IconJob*>(data);
+  GError* error = nullptr;
+  GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+  SoupMessage* message = soup_session_get_async_result_message(SOUP_SESSION(source), result);
+  if (error || !message || !SOUP_STATUS_IS_SUCCESSFUL(soup_message_get_status(message))) {
+    NIMBRAL_TRACE(kTraceToaster) << "FetchNotificationIcon: no icon ("
+                                 << (error ? error->message : "bad status") << ")";
+    g_clear_error(&error);
+    if (bytes) g_bytes_unref(bytes);
+    bytes = nullptr;
+  }
+  Decode(job, bytes);
+}
+
+}  // namespace
+
+void FetchNotificationIcon(const std::string& url, GCancellable* cancellable, Done done) {
+  auto* job = new IconJob{std::move(done), G_CANCELLABLE(g_object_ref(cancellable))};
+  if (g_str_has_prefix(url.c_str(), "data:")) {
+    return Decode(job, soup_uri_decode_data_uri(url.c_str(), nullptr));
+  }
+  bool web = g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://");
+  SoupMessage* message = web ? soup_message_new("GET", url.c_str()) : nullptr;
+  if (!message) return Decode(job, nullptr);
+  soup_session_send_and_read_async(IconSession(), message, G_PRIORITY_DEFAULT, cancellable,
+                                   &OnDownloaded, job);
+  g_object_unref(message);
+}
+
+}  // namespace nimbral
