@@ -258,6 +258,12 @@ CefRefPtr<CefV8Value> AppObjectImpl::CreateScriptObject() {
   return app;
 }
 
+void AppObjectImpl::QuitApp() {
+  NIMBRAL_TRACE(kTraceApp) << "AppObjectImpl::QuitApp";
+  if (is_exiting_ || !delegate_) return;
+  delegate_->DeliverQuitCommand();
+}
+
 int32_t AppObjectImpl::Terminate() {
   NIMBRAL_TRACE(kTraceApp) << "AppObjectImpl::Terminate "
                            << "is_exiting_ == " << (is_exiting_ ? "true" : "false");

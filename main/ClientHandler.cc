@@ -3,6 +3,7 @@
 #include "api/AppObject.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "main/NimbralApplication.h"
 #include "main/WindowType.h"
 
 namespace nimbral {
@@ -26,7 +27,8 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
     : engine_(engine),
       gate_(*AppObjectImpl::GetInstance()),
       popups_(engine, windows_, gate_, external),
-      life_span_(windows_, main_browser_, popups_, [this]() { engine_.QuitMessageLoop(); }),
+      life_span_(windows_, main_browser_, popups_,
+                 []() { NimbralApplication::SharedApplication()->MainWindowClosed(); }),
       load_(windows_),
       display_(windows_) {}
 

@@ -1,5 +1,6 @@
 #include "main/FrameWindowRegistry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace nimbral {
@@ -17,9 +18,11 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, int type) {
   BrowserFrameWindow* result = window.get();
   windows_[handle] = std::move(window);
   hosts_[handle] = host;
+  creation_order_.push_back(handle);
   host->SetClosedCallback([this, handle]() {
     windows_.erase(handle);
     hosts_.erase(handle);
+    creation_order_.erase(std::find(creation_order_.begin(), creation_order_.end(), handle));
   });
   return result;
 }
@@ -30,8 +33,8 @@ BrowserFrameWindow* FrameWindowRegistry::Find(WindowHandle handle) const {
 }
 
 void FrameWindowRegistry::CloseAll() {
-  std::vector<WindowHandle> handles;
-  for (const auto& entry : windows_) handles.push_back(entry.first);
+  // Handles are addresses: their order says nothing about which came first.
+  std::vector<WindowHandle> handles = creation_order_;
   for (WindowHandle handle : handles) {
     if (BrowserFrameWindow* window = Find(handle)) window->Close();
   }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "main/BrowserFrameWindow.h"
@@ -21,13 +22,15 @@ class FrameWindowRegistry {
   // create windows.
   BrowserFrameWindow* Create(Engine& engine, int type);
   BrowserFrameWindow* Find(WindowHandle handle) const;
-  // Sends close to every window (each leaves the registry as it closes).
+  // Sends close to every window in creation order (each leaves the
+  // registry as it closes).
   void CloseAll();
   size_t size() const { return windows_.size(); }
 
  private:
   std::map<WindowHandle, std::unique_ptr<BrowserFrameWindow>> windows_;
   std::map<WindowHandle, HostWindow*> hosts_;
+  std::vector<WindowHandle> creation_order_;
 };
 
 }  // namespace nimbral

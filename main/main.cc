@@ -11,8 +11,11 @@
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
 #include "engine/Engine.h"
+#include "engine/KeyWindow.h"
 #include "engine/Tasks.h"
+#include "main/AppQuitProtocol.h"
 #include "main/AppSchemeHandler.h"
+#include "main/ClientHandler.h"
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
@@ -66,7 +69,7 @@ int main(int argc, char* argv[]) {
 
   config->Load(command_line.GetSwitchValue("config"));
 
-  NimbralApplication::SharedApplication();
+  NimbralApplication* application = NimbralApplication::SharedApplication();
 
   EngineSettings settings = FillEngineSettings(*config);
   NIMBRAL_TRACE(kTraceApp) << "Cache Path is " << config->cache_path();
@@ -79,13 +82,25 @@ int main(int argc, char* argv[]) {
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
 
-  // Every new script context of every page gets the host's script objects;
-  // a termination that no page vetoes closes the windows and ends the loop.
+  // Every new script context of every page gets the host's script objects.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
-  HostTermination termination(engine);
-  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
 
-  auto* delegate = new NimbralApplicationDelegate(engine, config->main_url());
+  NimbralApplicationDelegate::Services services;
+  services.engine = &engine;
+  services.application = application;
+  services.quit = &AppObjectQuitProtocol();
+  services.key_window = &GetKeyWindowHandle;
+  services.client_handler = &ClientHandler::GetInstance;
+  services.system_log = system_log.get();
+  auto* delegate = new NimbralApplicationDelegate(services, config->main_url());
+
+  // A termination that no page vetoes closes the windows, then the delegate
+  // answers the pending request and the loop ends.
+  HostTermination termination([delegate]() { delegate->ReadyToTerminateNow(); });
+  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
+  application->set_quit_protocol(services.quit);
+  application->set_end_main_loop([&engine]() { engine.QuitMessageLoop(); });
+
   PostTask(ThreadId::kUI, [delegate]() { delegate->CreateApp(); });
 
   engine.RunMessageLoop();
