@@ -22,6 +22,7 @@
 #include "main/TalkbackLoader.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/SessionEnd.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -47,6 +48,9 @@ nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
   settings.log_severity = nimbral::EngineLogSeverity::kDisable;
   return settings;
 }
+
+// The name under which the single instance registers on the session bus.
+const char kApplicationId[] = "org.nimbral.Nimbral";
 
 }  // namespace
 
@@ -94,6 +98,28 @@ int main(int argc, char* argv[]) {
   services.system_log = system_log.get();
   auto* delegate = new NimbralApplicationDelegate(services, config->main_url());
 
+  // One instance per session: a second launch brings the first one forward
+  // and ends. Logout and shutdown start the termination handshake.
+  SessionHandlers session_handlers;
+  session_handlers.activated = [delegate]() { delegate->ApplicationActivated(); };
+  session_handlers.ending = [delegate, application]() {
+    delegate->UserLogoutContinued();
+    application->StartTermination();
+  };
+  session_handlers.ending_cancelled = [delegate]() { delegate->UserLogoutCancelled(); };
+  std::unique_ptr<ApplicationSession> session =
+      CreateApplicationSession(kApplicationId, session_handlers);
+  if (!session->RegisterPrimaryInstance()) {
+    NIMBRAL_TRACE(kTraceApp) << "Another instance is running; it has been brought forward";
+    engine.Shutdown();
+    return 0;
+  }
+  std::unique_ptr<ShutdownWatcher> shutdown = CreateShutdownWatcher(session_handlers);
+  delegate->set_will_terminate_hook([&shutdown, &session]() {
+    shutdown->Release();
+    session->ReleaseSessionEnd();
+  });
+
   // A termination that no page vetoes closes the windows, then the delegate
   // answers the pending request and the loop ends.
   HostTermination termination([delegate]() { delegate->ReadyToTerminateNow(); });
@@ -102,6 +128,8 @@ int main(int argc, char* argv[]) {
   application->set_end_main_loop([&engine]() { engine.QuitMessageLoop(); });
 
   PostTask(ThreadId::kUI, [delegate]() { delegate->CreateApp(); });
+  // The system bus is reached asynchronously, after the first page has started.
+  PostTask(ThreadId::kUI, [&shutdown]() { shutdown->Start(); });
 
   engine.RunMessageLoop();
 

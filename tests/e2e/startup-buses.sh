@@ -1,0 +1,76 @@
+# Private message buses for the start-up cases: a session bus that activates
+# nothing, a system bus, and python3-dbusmock's logind on it. Sourced by
+# cases/startup-*.sh (run-e2e's helpers are in scope).
+
+# Starts a bus daemon of its own; prints its address.
+start_private_bus() { # name
+  local name=$1 conf="$state_dir/$1-bus.conf" address_file="$state_dir/$1-bus.address"
+  mkdir -p "$state_dir/$name-bus"
+  cat >"$conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$state_dir/$name-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  : >"$address_file"
+  dbus-daemon --config-file="$conf" --nofork --print-address=3 3>"$address_file" \
+    >>"$state_dir/$name-bus.log" 2>&1 &
+  EXTRA_PIDS+=($!)
+  wait_for_output "$address_file" "$!" || fail "the $name bus did not start"
+  head -n1 "$address_file"
+}
+
+start_session_bus() {
+  DBUS_SESSION_BUS_ADDRESS=$(start_private_bus session)
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# logind's mock on a private system bus; extra dbusmock parameters may be given.
+start_logind_mock() {
+  DBUS_SYSTEM_BUS_ADDRESS=$(start_private_bus system)
+  export DBUS_SYSTEM_BUS_ADDRESS
+  /usr/bin/python3 -m dbusmock --system --template logind >>"$state_dir/logind.log" 2>&1 &
+  EXTRA_PIDS+=($!)
+  gdbus wait --system --timeout 20 org.freedesktop.login1 || fail "logind mock did not start"
+}
+
+logind_call() { # method, arguments...
+  gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
+    --method "$@"
+}
+
+# The inhibitors logind holds, one "what who why mode" tuple per line.
+logind_inhibitors() {
+  logind_call org.freedesktop.login1.Manager.ListInhibitors
+}
+
+wait_for_inhibitor_count() { # count, seconds
+  local count=$1 deadline=$((SECONDS + $2))
+  while ((SECONDS < deadline)); do
+    [[ $(logind_inhibitors | grep -o "'shutdown'" | wc -l) == "$count" ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+announce_shutdown() { # true|false
+  logind_call org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Manager \
+    PrepareForShutdown b "[<$1>]" >/dev/null
+}
+
+wait_for_exit() { # pid, seconds
+  local deadline=$((SECONDS + $2))
+  while ((SECONDS < deadline)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.2
+  done
+  return 1
+}
