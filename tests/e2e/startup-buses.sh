@@ -74,3 +74,21 @@ wait_for_exit() { # pid, seconds
   done
   return 1
 }
+
+# Like wait_for_window, but also finds windows a window manager has
+# reparented into its frames. Prints the window id.
+wait_for_client_window() { # title, seconds
+  local title=$1 deadline=$((SECONDS + $2)) id
+  while ((SECONDS < deadline)); do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+      echo "$id"
+      return 0
+    done
+    sleep 0.2
+  done
+  return 1
+}
+
+client_window_count() { # title
+  xwininfo -root -tree | grep -c "\"$1\": (" || true
+}
