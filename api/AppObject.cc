@@ -5,11 +5,16 @@
 #include "api/BridgeUtil.h"
 #include "api/EventObject.h"
 #include "core/AppConfig.h"
+#include "core/AvailableUpdate.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "platform/ExternalBrowser.h"
 
 namespace nimbral {
+
+const char kHostVersion[] = "8.0.0.6";
+
 namespace {
 
 enum AppMember {
@@ -68,7 +73,7 @@ const MemberEntry kUpdateMembers[] = {
 };
 
 const char kInfoName_[] = "Nimbral";
-const char kInfoVersion_[] = "8.0.0.6";
+const char* const kInfoVersion_ = kHostVersion;
 
 bool IsSingleString(const CefV8ValueList& arguments) {
   return arguments.size() == 1 && arguments[0]->IsString();
@@ -100,14 +105,24 @@ class UpdateObject : public CefV8Handler, public CefV8Accessor {
   bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                CefRefPtr<CefV8Value>& retval, CefString& exception) override {
     if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateInstall) return false;
-    SetException(exception, "No update available");
+    const AvailableUpdate& update = GetAvailableUpdate();
+    if (update.version.empty()) {
+      SetException(exception, "No update available");
+      return true;
+    }
+    // Nothing is installed in place: the new version's page opens in the
+    // web browser, where the person downloads it.
+    std::string page = update.page_url;
+    PostTask(ThreadId::kFile, [page]() { ExternalBrowser::Default().OpenUrl(page); });
     return true;
   }
 
   bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
            CefString& exception) override {
     if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateVersion) return false;
-    retval = CefV8Value::CreateUndefined();
+    const AvailableUpdate& update = GetAvailableUpdate();
+    retval = update.version.empty() ? CefV8Value::CreateUndefined()
+                                    : CefV8Value::CreateString(MakeString(update.version));
     return true;
   }
 

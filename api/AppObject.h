@@ -61,6 +61,10 @@ class AppObjectImpl {
   CefRefPtr<CefV8Accessor> accessor_;
 };
 
+// This build's version, as app.info.version reports it and update checks
+// compare it.
+extern const char kHostVersion[];
+
 // The value of app.info: a new object on every read, served by one accessor.
 CefRefPtr<CefV8Value> CreateInfoObject();
 

@@ -1,5 +1,6 @@
 #include "main/NimbralApplicationDelegate.h"
 
+#include "core/AppConfig.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Engine.h"
 #include "engine/RunLoopMode.h"
@@ -7,6 +8,7 @@
 #include "engine/Url.h"
 #include "main/AppQuitProtocol.h"
 #include "main/ClientHandler.h"
+#include "main/UpdateChecker.h"
 #include "main/WindowType.h"
 #include "platform/SystemLog.h"
 
@@ -42,6 +44,28 @@ void NimbralApplicationDelegate::CreateApp() {
   if (auto handler = services_.client_handler ? services_.client_handler() : nullptr) {
     handler->CreateBrowserWindow(main_url_, kMainWindowType);
   }
+  PostDelayedTask(
+      ThreadId::kUI, [this]() { StartUpdateCheck(); }, kUpdateCheckDelayMs);
+}
+
+void NimbralApplicationDelegate::StartUpdateCheck() {
+  if (!services_.update_checker) {
+    NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::startUpdateCheck "
+                             << "no update feed configured; no update checks";
+    return;
+  }
+  const AppConfig* config = AppConfig::GetInstance();
+  NIMBRAL_TRACE(kTraceApp) << config->name() << " appCastURL: " << config->appcast_url();
+  services_.update_checker->StartBackgroundChecks();
+}
+
+void NimbralApplicationDelegate::CheckForUpdates() {
+  if (!services_.update_checker) {
+    NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::checkForUpdates "
+                             << "no update feed configured; no update checks";
+    return;
+  }
+  services_.update_checker->CheckNow(true);
 }
 
 void NimbralApplicationDelegate::AllowOfflinePageToReachStartHost() {

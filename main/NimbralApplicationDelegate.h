@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@ class AppQuitProtocol;
 class ClientHandler;
 class Engine;
 class SystemLog;
+class UpdateChecker;
 
 // Brings up the user interface once the message loop runs, answers the
 // application's termination questions (the handshake that lets the page
@@ -30,7 +32,12 @@ class NimbralApplicationDelegate : public ApplicationTerminationDelegate {
     // The client handler, created on first use; nullptr once released.
     std::function<std::shared_ptr<ClientHandler>()> client_handler;
     SystemLog* system_log = nullptr;
+    // Checks the update feed; nullptr when the configuration names none.
+    UpdateChecker* update_checker = nullptr;
   };
+
+  // The first background update check follows start-up after this delay.
+  static constexpr int64_t kUpdateCheckDelayMs = 10000;
 
   NimbralApplicationDelegate(Services services, std::string main_url);
   ~NimbralApplicationDelegate() override;
@@ -40,6 +47,11 @@ class NimbralApplicationDelegate : public ApplicationTerminationDelegate {
   // Lets the offline page reach the start URL's host and opens the main
   // window (hidden until its page has loaded) on the start URL.
   void CreateApp();
+
+  // Background update checks: the first now, then daily.
+  void StartUpdateCheck();
+  // The menu's "Check for Updates…": a check that answers with a dialog.
+  void CheckForUpdates();
 
   // The termination handshake.
   TerminateReply ApplicationShouldTerminate() override;

@@ -7,6 +7,7 @@
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
+#include "core/KeyFileUserDefaults.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
@@ -20,10 +21,13 @@
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
+#include "main/UpdateChecker.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/HttpFetcher.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemLog.h"
+#include "platform/UpdatePresenter.h"
 
 namespace {
 
@@ -51,6 +55,8 @@ nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
 
 // The name under which the single instance registers on the session bus.
 const char kApplicationId[] = "org.nimbral.Nimbral";
+// Test runs only: lets the update feed use plain http on the loopback interface.
+const char kLoopbackHttpFeedSwitch[] = "test-loopback-http-appcast";
 
 }  // namespace
 
@@ -96,6 +102,26 @@ int main(int argc, char* argv[]) {
   services.key_window = &GetKeyWindowHandle;
   services.client_handler = &ClientHandler::GetInstance;
   services.system_log = system_log.get();
+  // Update checks: only when the configuration names a feed.
+  std::unique_ptr<HttpFetcher> update_fetcher;
+  std::unique_ptr<UpdatePresenter> update_presenter;
+  std::unique_ptr<KeyFileUserDefaults> user_defaults;
+  std::unique_ptr<UpdateChecker> update_checker;
+  if (!config->appcast_url().empty()) {
+    update_fetcher =
+        CreateHttpFetcher(UpdateChecker::kTimeoutSeconds, UpdateChecker::kMaxFeedBytes);
+    update_presenter = CreateUpdatePresenter();
+    user_defaults = std::make_unique<KeyFileUserDefaults>(KeyFileUserDefaults::DefaultPath());
+    UpdateChecker::Settings update_settings;
+    update_settings.appcast_url = config->appcast_url();
+    update_settings.app_name = config->name();
+    update_settings.current_version = kHostVersion;
+    update_settings.allow_loopback_http = command_line.HasSwitch(kLoopbackHttpFeedSwitch);
+    update_checker =
+        std::make_unique<UpdateChecker>(update_settings, *update_fetcher, *update_presenter,
+                                        *user_defaults, ExternalBrowser::Default());
+    services.update_checker = update_checker.get();
+  }
   auto* delegate = new NimbralApplicationDelegate(services, config->main_url());
 
   // One instance per session: a second launch brings the first one forward

@@ -1,8 +1,7 @@
 #include "platform/gtk/ApplicationSession_gtk.h"
 
-#include <unistd.h>
-
 #include "core/Log.h"
+#include "platform/gtk/SessionBus_gtk.h"
 
 namespace nimbral {
 namespace {
@@ -30,20 +29,8 @@ ApplicationSessionGtk::~ApplicationSessionGtk() {
   }
 }
 
-// GLib would otherwise start a bus of its own (X11 autolaunch), which is slow
-// and leaves a daemon behind.
-bool ApplicationSessionGtk::HasSessionBus() {
-  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime_dir = g_get_user_runtime_dir();
-  gchar* socket = g_build_filename(runtime_dir, "bus", nullptr);
-  bool present = access(socket, F_OK) == 0;
-  g_free(socket);
-  return present;
-}
-
 bool ApplicationSessionGtk::RegisterPrimaryInstance() {
-  if (application_ || !HasSessionBus()) return true;
+  if (application_ || !SessionBusAvailable()) return true;
   application_ = gtk_application_new(application_id_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_object_set(application_, "register-session", TRUE, nullptr);
   g_signal_connect(application_, "activate", G_CALLBACK(&ApplicationSessionGtk::OnActivate), this);

@@ -18,7 +18,6 @@ class ApplicationSessionGtk : public ApplicationSession {
   void ReleaseSessionEnd() override;
 
  private:
-  static bool HasSessionBus();
   static void OnActivate(GApplication* application, gpointer self);
   static void OnQueryEnd(GtkApplication* application, gpointer self);
   static gboolean OnEndDelayOver(gpointer self);
