@@ -2,9 +2,11 @@
 
 #include "api/AppObject.h"
 #include "api/BridgeUtil.h"
+#include "api/CaptureObject.h"
 #include "api/DebugConsoleObject.h"
 #include "api/EventObject.h"
 #include "api/RelayObject.h"
+#include "api/SystemObject.h"
 
 namespace nimbral {
 
@@ -31,7 +33,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
 
   // ULOLogger
 
-  // capture
+  AddValue(app, CreateCaptureObject(), "capture");
 
   AddValue(app, CreateEventObject(), "events");
 
@@ -43,7 +45,7 @@ CefRefPtr<CefV8Value> CreateAppScriptObject() {
 
   // notifications
 
-  // system
+  AddValue(app, SystemObject::GetInstance()->CreateScriptObject(), "system");
 
   return app;
 }

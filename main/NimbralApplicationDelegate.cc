@@ -132,14 +132,4 @@ void NimbralApplicationDelegate::UserLogoutCancelled() {
   os_terminate_ = false;
 }
 
-void NimbralApplicationDelegate::ApplicationActivated() {
-  NIMBRAL_REQUIRE_UI_THREAD();
-  NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::applicationActivated";
-  if (services_.quit->IsExiting() || services_.application->terminating()) return;
-  auto handler = services_.client_handler ? services_.client_handler() : nullptr;
-  if (BrowserFrameWindow* main_window = handler ? handler->main_window() : nullptr) {
-    main_window->Show();
-  }
-}
-
 }  // namespace nimbral

@@ -63,9 +63,6 @@ class NimbralApplicationDelegate : public ApplicationTerminationDelegate {
   // The user's session is ending (logout, shutdown) or no longer ending.
   void UserLogoutContinued();
   void UserLogoutCancelled();
-  // Another launch of the program: brings the main window to the front
-  // unless the host is exiting.
-  void ApplicationActivated();
 
   // Run at will-terminate, after the engine has shut down (releases what
   // the session-end watchers hold, for example).

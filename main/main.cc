@@ -6,6 +6,7 @@
 #include "api/AppObject.h"
 #include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
+#include "core/AppIdentity.h"
 #include "core/CommandLine.h"
 #include "core/KeyFileUserDefaults.h"
 #include "core/Log.h"
@@ -20,12 +21,16 @@
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
+#include "main/SystemIntegration.h"
 #include "main/TalkbackLoader.h"
 #include "main/UpdateChecker.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/HttpFetcher.h"
+#include "platform/PowerMonitor.h"
+#include "platform/Screens.h"
 #include "platform/SessionEnd.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "platform/UpdatePresenter.h"
 
@@ -53,8 +58,6 @@ nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
   return settings;
 }
 
-// The name under which the single instance registers on the session bus.
-const char kApplicationId[] = "org.nimbral.Nimbral";
 // Test runs only: lets the update feed use plain http on the loopback interface.
 const char kLoopbackHttpFeedSwitch[] = "test-loopback-http-appcast";
 
@@ -79,6 +82,11 @@ int main(int argc, char* argv[]) {
 
   config->Load(command_line.GetSwitchValue("config"));
 
+  // One instance per session: a later launch hands its URLs over and ends
+  // here, before the browser starts.
+  static SingleInstance* const instance = CreateSingleInstance(kApplicationId).release();
+  if (!SystemIntegration::ClaimInstance(*instance, command_line.GetArgs())) return 0;
+
   NimbralApplication* application = NimbralApplication::SharedApplication();
 
   EngineSettings settings = FillEngineSettings(*config);
@@ -91,6 +99,8 @@ int main(int argc, char* argv[]) {
   RegisterAppScheme(engine);
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
+  Screens::SetDefault(CreateScreens().release());
+  SystemIntegration::Start(CreatePowerMonitor());
 
   // Every new script context of every page gets the host's script objects.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
@@ -124,26 +134,19 @@ int main(int argc, char* argv[]) {
   }
   auto* delegate = new NimbralApplicationDelegate(services, config->main_url());
 
-  // One instance per session: a second launch brings the first one forward
-  // and ends. Logout and shutdown start the termination handshake.
+  // Logout (the session manager) and shutdown (logind) start the
+  // termination handshake; both wait for it, for a bounded time.
   SessionHandlers session_handlers;
-  session_handlers.activated = [delegate]() { delegate->ApplicationActivated(); };
   session_handlers.ending = [delegate, application]() {
     delegate->UserLogoutContinued();
     application->StartTermination();
   };
   session_handlers.ending_cancelled = [delegate]() { delegate->UserLogoutCancelled(); };
-  std::unique_ptr<ApplicationSession> session =
-      CreateApplicationSession(kApplicationId, session_handlers);
-  if (!session->RegisterPrimaryInstance()) {
-    NIMBRAL_TRACE(kTraceApp) << "Another instance is running; it has been brought forward";
-    engine.Shutdown();
-    return 0;
-  }
+  instance->SetSessionEndHandler(session_handlers.ending);
   std::unique_ptr<ShutdownWatcher> shutdown = CreateShutdownWatcher(session_handlers);
-  delegate->set_will_terminate_hook([&shutdown, &session]() {
+  delegate->set_will_terminate_hook([&shutdown]() {
     shutdown->Release();
-    session->ReleaseSessionEnd();
+    instance->ReleaseSessionEnd();
   });
 
   // A termination that no page vetoes closes the windows, then the delegate

@@ -123,7 +123,7 @@ TEST_F(BridgeScriptTest, AppTableAndPlainMembers) {
           {"Object.keys(app).join()",
            "\"addInternalUrl,appWindows,autolaunch,blankWindowUrl,calc,clientArgs,"
            "dockIcon,dockMenu,info,log,mainUrl,menu,name,removeInternalUrl,"
-           "setNotificationOptions,terminate,validityId,events,jsonConsole,jsonLog\""},
+           "setNotificationOptions,terminate,validityId,capture,events,jsonConsole,jsonLog,system\""},
           {"app.mainUrl", "\"http://www.nimbral.example/\""},
           {"app.validityId", "null"},
           {"app.clientArgs", "\"\""},

@@ -205,15 +205,6 @@ TEST_F(TerminationHandshakeTest, ClosedMainWindowAsksThePagesLeft) {
   EXPECT_EQ(loop_ends_, 1);
 }
 
-TEST_F(TerminationHandshakeTest, SecondLaunchPresentsTheMainWindowUnlessExiting) {
-  quit_.exiting = true;
-  delegate_->ApplicationActivated();
-  EXPECT_FALSE(engine_.windows[0]->IsVisible());
-  quit_.exiting = false;
-  delegate_->ApplicationActivated();
-  EXPECT_TRUE(engine_.windows[0]->IsVisible());
-}
-
 TEST_F(TerminationHandshakeTest, WillTerminateShutsTheEngineDownAndReleasesTheDelegate) {
   testing::TraceCapture trace("-app-");
   bool hook_ran = false;
