@@ -11,12 +11,17 @@
 #include "api/NotificationsObject.h"
 #include "core/AppConfig.h"
 #include "core/AutostartEntry.h"
+#include "core/AvailableUpdate.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
 #include "engine/Tasks.h"
+#include "platform/ExternalBrowser.h"
 
 namespace nimbral {
+
+const char* const kHostVersion = kProductVersion;
+
 namespace {
 
 enum AppMember {
@@ -107,14 +112,24 @@ class UpdateObject : public CefV8Handler, public CefV8Accessor {
   bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                CefRefPtr<CefV8Value>& retval, CefString& exception) override {
     if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateInstall) return false;
-    SetException(exception, "No update available");
+    const AvailableUpdate& update = GetAvailableUpdate();
+    if (update.version.empty()) {
+      SetException(exception, "No update available");
+      return true;
+    }
+    // Nothing is installed in place: the new version's page opens in the
+    // web browser, where the person downloads it.
+    std::string page = update.page_url;
+    PostTask(ThreadId::kFile, [page]() { ExternalBrowser::Default().OpenUrl(page); });
     return true;
   }
 
   bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
            CefString& exception) override {
     if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateVersion) return false;
-    retval = CefV8Value::CreateUndefined();
+    const AvailableUpdate& update = GetAvailableUpdate();
+    retval = update.version.empty() ? CefV8Value::CreateUndefined()
+                                    : CefV8Value::CreateString(MakeString(update.version));
     return true;
   }
 
@@ -288,6 +303,12 @@ CefRefPtr<CefV8Value> AppObjectImpl::CreateScriptObject() {
   CefRefPtr<CefV8Value> app = CefV8Value::CreateObject(accessor_);
   AddMembers(app, kAppMembers, kAppMemberCount, handler_);
   return app;
+}
+
+void AppObjectImpl::QuitApp() {
+  NIMBRAL_TRACE(kTraceApp) << "AppObjectImpl::QuitApp";
+  if (is_exiting_ || !delegate_) return;
+  delegate_->DeliverQuitCommand();
 }
 
 int32_t AppObjectImpl::Terminate() {

@@ -16,6 +16,9 @@ class AppTerminationDelegate {
   virtual void CloseAllWindows() = 0;
   // The delegate's ready-to-terminate step; the process quits after it.
   virtual void ReadyToTerminate() = 0;
+  // Offers the quit command (tag 31017) to the windows' pages, the main
+  // window first; true when one handled it.
+  virtual bool DeliverQuitCommand() { return false; }
 };
 
 // The application-level script object `app` and the host's quit and terminate
@@ -28,6 +31,8 @@ class AppObjectImpl {
   // with the shared handler and accessor (children are added by the installer).
   CefRefPtr<CefV8Value> CreateScriptObject();
 
+  // Offers the page the quit command unless termination has started.
+  void QuitApp();
   // Raises "app.terminate"; unless a listener took it over (bit 0), starts
   // closing every window and answers 1. 0 once termination has started.
   int32_t Terminate();
@@ -55,6 +60,10 @@ class AppObjectImpl {
   CefRefPtr<CefV8Handler> handler_;
   CefRefPtr<CefV8Accessor> accessor_;
 };
+
+// This build's version, as app.info.version reports it and update checks
+// compare it.
+extern const char* const kHostVersion;
 
 // The value of app.info: a new object on every read, served by one accessor.
 CefRefPtr<CefV8Value> CreateInfoObject();

@@ -5,6 +5,7 @@
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/DeveloperMode.h"
+#include "main/NimbralApplication.h"
 #include "main/WindowType.h"
 
 namespace nimbral {
@@ -28,7 +29,8 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
     : engine_(engine),
       gate_(*AppObjectImpl::GetInstance()),
       popups_(engine, windows_, gate_, external),
-      life_span_(windows_, main_browser_, popups_, [this]() { engine_.QuitMessageLoop(); }),
+      life_span_(windows_, main_browser_, popups_,
+                 []() { NimbralApplication::SharedApplication()->MainWindowClosed(); }),
       load_(windows_),
       display_(windows_),
       keyboard_(windows_, IsDeveloperMode()),

@@ -13,8 +13,8 @@ class ClientNotifications;
 
 // Browser creation and closing: lets the popup policy decide about windows
 // pages open, gives each browser to its frame window and keeps the
-// main-browser record. Closing the main browser ends the
-// application through `on_main_closed`. UI thread.
+// main-browser record. Closing the main browser is reported through
+// `on_main_closed`. UI thread.
 class ClientLifeSpan : public LifeSpanHandler {
  public:
   ClientLifeSpan(FrameWindowRegistry& windows, MainBrowserRecord& main_browser, PopupPolicy& popups,

@@ -1,5 +1,6 @@
 #include "main/FrameWindowRegistry.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "main/MainMenu.h"
@@ -56,6 +57,7 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
   BrowserFrameWindow* result = window.get();
   windows_[handle] = std::move(window);
   hosts_[handle] = host;
+  creation_order_.push_back(handle);
   host->SetClosedCallback([this, handle]() {
     auto found = windows_.find(handle);
     if (found == windows_.end()) return;
@@ -64,6 +66,7 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
     std::unique_ptr<BrowserFrameWindow> closing = std::move(found->second);
     windows_.erase(found);
     hosts_.erase(handle);
+    creation_order_.erase(std::find(creation_order_.begin(), creation_order_.end(), handle));
   });
   result->set_activation_observer(
       [this](BrowserFrameWindow* changed, bool active) { OnActiveChanged(changed, active); });
@@ -87,8 +90,8 @@ BrowserFrameWindow* FrameWindowRegistry::FindByPageId(uint64_t page_id) const {
 }
 
 void FrameWindowRegistry::CloseAll() {
-  std::vector<WindowHandle> handles;
-  for (const auto& entry : windows_) handles.push_back(entry.first);
+  // Handles are addresses: their order says nothing about which came first.
+  std::vector<WindowHandle> handles = creation_order_;
   for (WindowHandle handle : handles) {
     if (BrowserFrameWindow* window = Find(handle)) window->Close();
   }

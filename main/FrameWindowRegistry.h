@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "main/BrowserFrameWindow.h"
@@ -27,7 +28,8 @@ class FrameWindowRegistry {
   BrowserFrameWindow* Find(WindowHandle handle) const;
   // The window whose browser shows the page `page_id`, or nullptr.
   BrowserFrameWindow* FindByPageId(uint64_t page_id) const;
-  // Sends close to every window (each leaves the registry as it closes).
+  // Sends close to every window in creation order (each leaves the
+  // registry as it closes).
   void CloseAll();
   size_t size() const { return windows_.size(); }
 
@@ -51,6 +53,7 @@ class FrameWindowRegistry {
   bool any_active_ = false;
   std::function<void()> on_application_activated_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::vector<WindowHandle> creation_order_;
 };
 
 }  // namespace nimbral

@@ -1,7 +1,5 @@
 #include "main/HostTermination.h"
 
-#include "core/NimbralSwitches.h"
-#include "engine/Engine.h"
 #include "engine/Tasks.h"
 #include "main/ClientHandler.h"
 
@@ -14,8 +12,7 @@ void HostTermination::CloseAllWindows() {
 
 void HostTermination::ReadyToTerminate() {
   NIMBRAL_REQUIRE_UI_THREAD();
-  NIMBRAL_TRACE(kTraceApp) << "HostTermination::ReadyToTerminate";
-  engine_.QuitMessageLoop();
+  if (ready_to_terminate_) ready_to_terminate_();
 }
 
 }  // namespace nimbral

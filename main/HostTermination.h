@@ -1,22 +1,23 @@
 #pragma once
 
+#include <functional>
+
 #include "api/AppObject.h"
 
 namespace nimbral {
 
-class Engine;
-
 // Ends the host when termination goes ahead: closes every frame window, then
-// leaves the message loop (main() then shuts the engine down).
+// hands over to the application delegate's ready-to-terminate step.
 class HostTermination : public AppTerminationDelegate {
  public:
-  explicit HostTermination(Engine& engine) : engine_(engine) {}
+  explicit HostTermination(std::function<void()> ready_to_terminate)
+      : ready_to_terminate_(std::move(ready_to_terminate)) {}
 
   void CloseAllWindows() override;
   void ReadyToTerminate() override;
 
  private:
-  Engine& engine_;
+  std::function<void()> ready_to_terminate_;
 };
 
 }  // namespace nimbral

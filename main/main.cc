@@ -11,6 +11,7 @@
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
+#include "core/KeyFileUserDefaults.h"
 #include "core/Log.h"
 #include "core/NimbralHotKeyRegistrar.h"
 #include "core/NimbralSwitches.h"
@@ -19,7 +20,9 @@
 #include "engine/BridgeHost.h"
 #include "engine/BrowserCommands.h"
 #include "engine/Engine.h"
+#include "engine/KeyWindow.h"
 #include "engine/Tasks.h"
+#include "main/AppQuitProtocol.h"
 #include "main/AppSchemeHandler.h"
 #include "main/ClientHandler.h"
 #include "main/HostTermination.h"
@@ -29,19 +32,23 @@
 #include "main/TalkbackLoader.h"
 #include "main/UsageText.h"
 #include "main/WindowObjectSource.h"
+#include "main/UpdateChecker.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/DockTile.h"
 #include "platform/DesktopToasterView.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/MenuPlatform.h"
 #include "platform/NativeWindow.h"
+#include "platform/HttpFetcher.h"
 #include "platform/PowerMonitor.h"
 #include "platform/HotKeys.h"
 #include "platform/Reachability.h"
 #include "platform/Screens.h"
 #include "platform/ScreenshotPortal.h"
+#include "platform/SessionEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
+#include "platform/UpdatePresenter.h"
 
 namespace {
 
@@ -78,6 +85,9 @@ nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
   return settings;
 }
 
+// Test runs only: lets the update feed use plain http on the loopback interface.
+const char kLoopbackHttpFeedSwitch[] = "test-loopback-http-appcast";
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -106,7 +116,7 @@ int main(int argc, char* argv[]) {
   static SingleInstance* const instance = CreateSingleInstance(kApplicationId).release();
   if (!SystemIntegration::ClaimInstance(*instance, command_line.GetArgs())) return 0;
 
-  NimbralApplication::SharedApplication();
+  NimbralApplication* application = NimbralApplication::SharedApplication();
 
   EngineSettings settings = FillEngineSettings(*config);
   NIMBRAL_TRACE(kTraceApp) << "Cache Path is " << config->cache_path();
@@ -140,15 +150,64 @@ int main(int argc, char* argv[]) {
     });
   });
 
-  // Every new script context of every page gets the host's script objects;
-  // a termination that no page vetoes closes the windows and ends the loop.
+  // Every new script context of every page gets the host's script objects.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
   SetWindowObjectSource(&WindowObjectForFrame);
-  HostTermination termination(engine);
-  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
 
-  auto* delegate = new NimbralApplicationDelegate(engine, config->main_url());
+  NimbralApplicationDelegate::Services services;
+  services.engine = &engine;
+  services.application = application;
+  services.quit = &AppObjectQuitProtocol();
+  services.key_window = &GetKeyWindowHandle;
+  services.client_handler = &ClientHandler::GetInstance;
+  services.system_log = system_log.get();
+  // Update checks: only when the configuration names a feed.
+  std::unique_ptr<HttpFetcher> update_fetcher;
+  std::unique_ptr<UpdatePresenter> update_presenter;
+  std::unique_ptr<KeyFileUserDefaults> user_defaults;
+  std::unique_ptr<UpdateChecker> update_checker;
+  if (!config->appcast_url().empty()) {
+    update_fetcher =
+        CreateHttpFetcher(UpdateChecker::kTimeoutSeconds, UpdateChecker::kMaxFeedBytes);
+    update_presenter = CreateUpdatePresenter();
+    user_defaults = std::make_unique<KeyFileUserDefaults>(KeyFileUserDefaults::DefaultPath());
+    UpdateChecker::Settings update_settings;
+    update_settings.appcast_url = config->appcast_url();
+    update_settings.app_name = config->name();
+    update_settings.current_version = kHostVersion;
+    update_settings.allow_loopback_http = command_line.HasSwitch(kLoopbackHttpFeedSwitch);
+    update_checker =
+        std::make_unique<UpdateChecker>(update_settings, *update_fetcher, *update_presenter,
+                                        *user_defaults, ExternalBrowser::Default());
+    services.update_checker = update_checker.get();
+  }
+  auto* delegate = new NimbralApplicationDelegate(services, config->main_url());
+
+  // Logout (the session manager) and shutdown (logind) start the
+  // termination handshake; both wait for it, for a bounded time.
+  SessionHandlers session_handlers;
+  session_handlers.ending = [delegate, application]() {
+    delegate->UserLogoutContinued();
+    application->StartTermination();
+  };
+  session_handlers.ending_cancelled = [delegate]() { delegate->UserLogoutCancelled(); };
+  instance->SetSessionEndHandler(session_handlers.ending);
+  std::unique_ptr<ShutdownWatcher> shutdown = CreateShutdownWatcher(session_handlers);
+  delegate->set_will_terminate_hook([&shutdown]() {
+    shutdown->Release();
+    instance->ReleaseSessionEnd();
+  });
+
+  // A termination that no page vetoes closes the windows, then the delegate
+  // answers the pending request and the loop ends.
+  HostTermination termination([delegate]() { delegate->ReadyToTerminateNow(); });
+  AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
+  application->set_quit_protocol(services.quit);
+  application->set_end_main_loop([&engine]() { engine.QuitMessageLoop(); });
+
   PostTask(ThreadId::kUI, [delegate]() { delegate->CreateApp(); });
+  // The system bus is reached asynchronously, after the first page has started.
+  PostTask(ThreadId::kUI, [&shutdown]() { shutdown->Start(); });
 
   engine.RunMessageLoop();
 

@@ -30,6 +30,12 @@ class SingleInstance {
   // remote launch, `urls` (or, when empty, an activation) go to the primary
   // instance before this returns. Handlers run on the UI thread later.
   virtual Role Claim(const std::vector<std::string>& urls, Handlers handlers) = 0;
+
+  // The session manager asks whether the session may end (logout): the
+  // primary instance runs `handler`, and the logout waits until
+  // ReleaseSessionEnd or a bounded delay, whichever comes first.
+  virtual void SetSessionEndHandler(std::function<void()> handler) {}
+  virtual void ReleaseSessionEnd() {}
 };
 
 // The session's single-instance service. Defined by the platform

@@ -6,6 +6,7 @@
 
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
+#include "engine/RunLoopMode.h"
 #include "engine/gtk/Browser_gtk.h"
 #include "engine/gtk/HostWindow_gtk.h"
 #include "engine/gtk/PopupView_gtk.h"
@@ -16,6 +17,18 @@
 #include "engine/gtk/WebUrlRequest_gtk.h"
 
 namespace nimbral {
+
+namespace {
+
+// A task dispatched from inside a dialog's nested loop runs at a depth above 1.
+RunLoopModeQuery CurrentRunLoopModeGtk() {
+  RunLoopModeQuery query;
+  query.has_run_loop = gtk_main_level() > 0;
+  query.mode = g_main_depth() > 1 ? "modal" : "default";
+  return query;
+}
+
+}  // namespace
 
 std::unique_ptr<Engine> CreateDefaultEngine() { return std::make_unique<EngineGtk>(); }
 
@@ -56,6 +69,7 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
   url_requests_ = std::make_unique<WebUrlRequestFactoryGtk>(context_->context());
   SetWebUrlRequestFactory(url_requests_.get());
   BridgeHost::GetInstance()->set_script_dialog_runner(&RunScriptDialogGtk);
+  SetRunLoopModeProvider(&CurrentRunLoopModeGtk);
   return true;
 }
 
@@ -79,6 +93,7 @@ void EngineGtk::Shutdown() {
   }
   browsers_.clear();
   BridgeHost::GetInstance()->set_script_dialog_runner(nullptr);
+  SetRunLoopModeProvider(nullptr);
   SetTaskRunner(ThreadId::kFile, nullptr);
   file_thread_.Stop();
   SetWebUrlRequestFactory(nullptr);

@@ -51,6 +51,30 @@ void OnInhibitReply(GObject* source, GAsyncResult* result, gpointer data) {
   }
 }
 
+struct DelayMaxCall {
+  std::function<void(guint64)> done;
+};
+
+void OnDelayMaxReply(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<DelayMaxCall> call(static_cast<DelayMaxCall*>(data));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return;  // the client is gone
+  }
+  g_clear_error(&error);
+  guint64 usec = 0;
+  if (reply) {
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)) usec = g_variant_get_uint64(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+  }
+  if (call->done) call->done(usec);
+}
+
 }  // namespace
 
 LogindClient::LogindClient() : cancellable_(g_cancellable_new()) {}
@@ -126,6 +150,17 @@ void LogindClient::Inhibit(const std::string& what, const std::string& who, cons
       g_variant_new("(ssss)", what.c_str(), who.c_str(), why.c_str(), mode.c_str()),
       G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, cancellable_,
       &OnInhibitReply, new InhibitCall{std::move(done)});
+}
+
+void LogindClient::GetInhibitDelayMax(std::function<void(guint64)> done) {
+  if (!connection_) {
+    if (done) done(0);
+    return;
+  }
+  g_dbus_connection_call(connection_, kLogindName, kLogindPath, "org.freedesktop.DBus.Properties",
+                         "Get", g_variant_new("(ss)", kManagerInterface, "InhibitDelayMaxUSec"),
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                         cancellable_, &OnDelayMaxReply, new DelayMaxCall{std::move(done)});
 }
 
 }  // namespace nimbral

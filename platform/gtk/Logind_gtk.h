@@ -33,6 +33,9 @@ class LogindClient {
   void Inhibit(const std::string& what, const std::string& who, const std::string& why,
                const std::string& mode, std::function<void(int fd)> done);
 
+  // logind's InhibitDelayMaxUSec; `done` gets 0 when it cannot be read.
+  void GetInhibitDelayMax(std::function<void(guint64 usec)> done);
+
  private:
   static void OnBusReady(GObject* source, GAsyncResult* result, gpointer data);
   static void OnSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,

@@ -12,7 +12,16 @@ namespace nimbral {
 SingleInstanceGtk::SingleInstanceGtk(std::string application_id)
     : application_id_(std::move(application_id)) {}
 
+namespace {
+
+// How long a logout waits for the termination handshake: a page that keeps
+// refusing must not hold the session open for ever.
+const guint kLogoutDelaySeconds = 10;
+
+}  // namespace
+
 SingleInstanceGtk::~SingleInstanceGtk() {
+  ReleaseSessionEnd();
   if (application_) g_object_unref(application_);
 }
 
@@ -35,8 +44,14 @@ SingleInstance::Role SingleInstanceGtk::Claim(const std::vector<std::string>& ur
     NIMBRAL_TRACE(kTraceApp) << "SingleInstance: no session bus, running as a lone instance";
     return Role::kLone;
   }
+  // A GtkApplication opens the display when it registers (and ends the
+  // process when there is none).
+  if (!gtk_init_check(nullptr, nullptr)) return Role::kLone;
   handlers_ = std::move(handlers);
-  application_ = g_application_new(application_id_.c_str(), G_APPLICATION_HANDLES_OPEN);
+  application_ =
+      G_APPLICATION(gtk_application_new(application_id_.c_str(), G_APPLICATION_HANDLES_OPEN));
+  g_object_set(application_, "register-session", TRUE, nullptr);
+  g_signal_connect(application_, "query-end", G_CALLBACK(&SingleInstanceGtk::OnQueryEnd), this);
   g_signal_connect(application_, "open", G_CALLBACK(&SingleInstanceGtk::OnOpen), this);
   g_signal_connect(application_, "activate", G_CALLBACK(&SingleInstanceGtk::OnActivate), this);
   GError* error = nullptr;
@@ -83,6 +98,40 @@ void SingleInstanceGtk::OnOpen(GApplication*, GFile** files, gint count, gchar*,
 void SingleInstanceGtk::OnActivate(GApplication*, gpointer data) {
   auto* self = static_cast<SingleInstanceGtk*>(data);
   if (self->handlers_.activate) self->handlers_.activate();
+}
+
+void SingleInstanceGtk::SetSessionEndHandler(std::function<void()> handler) {
+  on_session_end_ = std::move(handler);
+}
+
+void SingleInstanceGtk::ReleaseSessionEnd() {
+  if (session_end_delay_) g_source_remove(session_end_delay_);
+  session_end_delay_ = 0;
+  if (application_ && logout_cookie_) {
+    gtk_application_uninhibit(GTK_APPLICATION(application_), logout_cookie_);
+  }
+  logout_cookie_ = 0;
+}
+
+void SingleInstanceGtk::OnQueryEnd(GtkApplication* application, gpointer data) {
+  auto* self = static_cast<SingleInstanceGtk*>(data);
+  NIMBRAL_TRACE(kTraceApp) << "SingleInstance: the session is ending";
+  if (!self->logout_cookie_) {
+    self->logout_cookie_ = gtk_application_inhibit(
+        application, nullptr, GTK_APPLICATION_INHIBIT_LOGOUT, "Closing the conversations");
+  }
+  if (!self->session_end_delay_) {
+    self->session_end_delay_ =
+        g_timeout_add_seconds(kLogoutDelaySeconds, &SingleInstanceGtk::OnSessionEndDelayOver, self);
+  }
+  if (self->on_session_end_) self->on_session_end_();
+}
+
+gboolean SingleInstanceGtk::OnSessionEndDelayOver(gpointer data) {
+  auto* self = static_cast<SingleInstanceGtk*>(data);
+  self->session_end_delay_ = 0;
+  self->ReleaseSessionEnd();
+  return G_SOURCE_REMOVE;
 }
 
 std::unique_ptr<SingleInstance> CreateSingleInstance(const std::string& application_id) {

@@ -47,7 +47,9 @@ TEST_F(ClientHandlerTest, BlankPageDoesNotShowTheWindowAndOtherTypesShowAtOnce) 
   EXPECT_EQ(handler_->main_browser().get(), engine_.browsers[0].get());
 }
 
-TEST_F(ClientHandlerTest, ClosingTheMainWindowForgetsItAndEndsTheLoop) {
+// Ending the application is the termination handshake's work, not the
+// client handler's: the loop goes on until the page has agreed.
+TEST_F(ClientHandlerTest, ClosingTheMainWindowForgetsItWithoutEndingTheLoop) {
   handler_->CreateBrowserWindow("http://chat.example/", kMainWindowType);
   handler_->CreateBrowserWindow("http://chat.example/pop", kPopupWindowType);
   engine_.windows[1]->Close();
@@ -55,7 +57,7 @@ TEST_F(ClientHandlerTest, ClosingTheMainWindowForgetsItAndEndsTheLoop) {
   EXPECT_NE(handler_->main_browser(), nullptr);
 
   engine_.windows[0]->Close();
-  EXPECT_TRUE(engine_.quit_requested);
+  EXPECT_FALSE(engine_.quit_requested);
   EXPECT_EQ(handler_->main_browser(), nullptr);
   EXPECT_EQ(handler_->main_window(), nullptr);
 }
@@ -175,12 +177,19 @@ TEST(NavigationGateTest, AnEmptyAllowListLearnsTheFirstUrl) {
   app.ResetForTesting();
 }
 
+NimbralApplicationDelegate::Services DelegateServices(FakeEngine& engine) {
+  NimbralApplicationDelegate::Services services;
+  services.engine = &engine;
+  services.client_handler = &ClientHandler::GetInstance;
+  return services;
+}
+
 TEST(NimbralApplicationDelegateTest, CreateAppOpensHiddenMainWindowAndAllowsOfflinePage) {
   FakeUiTaskRunner ui;
   auto engine = std::make_unique<FakeEngine>();
   FakeEngine& fake = *engine;
   SetEngine(std::move(engine));
-  NimbralApplicationDelegate delegate(fake, "https://Chat.Example.com:8443/app/");
+  NimbralApplicationDelegate delegate(DelegateServices(fake), "https://Chat.Example.com:8443/app/");
   delegate.CreateApp();
   EXPECT_EQ(fake.cross_origin_entries,
             (std::vector<std::string>{"app://nonet http chat.example.com exact",
@@ -197,7 +206,7 @@ TEST(NimbralApplicationDelegateTest, StartUrlWithoutHostAddsNoCrossOriginEntry) 
   auto engine = std::make_unique<FakeEngine>();
   FakeEngine& fake = *engine;
   SetEngine(std::move(engine));
-  NimbralApplicationDelegate delegate(fake, "not a url");
+  NimbralApplicationDelegate delegate(DelegateServices(fake), "not a url");
   delegate.CreateApp();
   EXPECT_TRUE(fake.cross_origin_entries.empty());
   EXPECT_EQ(fake.browsers.size(), 1u);

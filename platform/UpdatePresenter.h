@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nimbral {
+
+// How the result of an update check reaches the person: a desktop
+// notification for a background check, a dialog for the menu's check.
+class UpdatePresenter {
+ public:
+  virtual ~UpdatePresenter() = default;
+  // A desktop notification whose "Download" action calls `download`.
+  virtual void NotifyNewVersion(const std::string& app_name, const std::string& version,
+                                std::function<void()> download) = 0;
+  virtual void ShowUpToDate(const std::string& app_name, const std::string& current_version) = 0;
+  // Offers "Download" (calls `download`) and "Later".
+  virtual void ShowNewVersion(const std::string& app_name, const std::string& version,
+                              const std::string& current_version,
+                              std::function<void()> download) = 0;
+  virtual void ShowCheckFailed(const std::string& app_name, const std::string& reason) = 0;
+};
+
+// This platform's presenter; only the executable links it.
+std::unique_ptr<UpdatePresenter> CreateUpdatePresenter();
+
+}  // namespace nimbral
