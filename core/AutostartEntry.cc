@@ -16,7 +16,7 @@
 
 namespace nimbral {
 
-const char kDesktopId[] = "nimbral";
+const char kDesktopId[] = "org.nimbral.Nimbral";
 
 namespace {
 

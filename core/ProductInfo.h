@@ -7,8 +7,5 @@ namespace nimbral {
 inline constexpr char kProductName[] = "Nimbral";
 // The build sets the version (the project version in CMakeLists.txt).
 inline constexpr char kProductVersion[] = NIMBRAL_VERSION_TEXT;
-// The desktop entry's id (without ".desktop"): the launcher badge, the start-at-login
-// entry and the installed files use it.
-inline constexpr char kDesktopId[] = "org.nimbral.Nimbral";
 
 }  // namespace nimbral

@@ -80,7 +80,7 @@ nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
   nimbral::EngineSettings settings;
   settings.cache_path = config.cache_path();
   settings.log_severity = nimbral::EngineLogSeverity::kDisable;
-  settings.icon_name = nimbral::kDesktopId;
+  settings.icon_name = nimbral::kApplicationId;
   settings.icon_dir = config.resources_dir() + "/icons";
   return settings;
 }

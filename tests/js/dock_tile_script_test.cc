@@ -110,7 +110,7 @@ TEST_F(DockTileScriptTest, AutolaunchWritesOneEntryThatReadsBack) {
   ScopedTempDir temp;
   ScopedEnv config_home("XDG_CONFIG_HOME", temp.path() + "/config");
   ScopedEnv config_dirs("XDG_CONFIG_DIRS", temp.path() + "/system");
-  const std::string entry = temp.path() + "/config/autostart/nimbral.desktop";
+  const std::string entry = temp.path() + "/config/autostart/org.nimbral.Nimbral.desktop";
   const char* installs[] = {
       "/opt/plain/bin/nimbral",         "/opt/with space/bin/nimbral",
       "/opt/quote\"d/bin/nimbral",      "/opt/$HOME/bin/nimbral",
@@ -142,12 +142,12 @@ TEST_F(DockTileScriptTest, AutolaunchOffHidesASystemEntry) {
   ScopedEnv config_home("XDG_CONFIG_HOME", temp.path() + "/config");
   ScopedEnv config_dirs("XDG_CONFIG_DIRS", temp.path() + "/system");
   CreateDirectories(temp.path() + "/system/autostart");
-  WriteFileBytes(temp.path() + "/system/autostart/nimbral.desktop",
+  WriteFileBytes(temp.path() + "/system/autostart/org.nimbral.Nimbral.desktop",
                  "[Desktop Entry]\nType=Application\nName=Nimbral\nExec=/usr/bin/nimbral\n");
   AutostartEntry::SetExecutableForTesting("/usr/bin/nimbral");
   EXPECT_EQ(page_->Eval("app.autolaunch = true; app.autolaunch"), "true");
   EXPECT_EQ(page_->Eval("app.autolaunch = false; app.autolaunch"), "false");
-  std::string user_entry = ReadFileBytes(temp.path() + "/config/autostart/nimbral.desktop");
+  std::string user_entry = ReadFileBytes(temp.path() + "/config/autostart/org.nimbral.Nimbral.desktop");
   EXPECT_NE(user_entry.find("Hidden=true\n"), std::string::npos) << user_entry;
 }
 

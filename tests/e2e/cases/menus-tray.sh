@@ -78,7 +78,7 @@ for ((i = 0; i < 50; i++)); do
   grep -q 'int64 7' "$state_dir/badge.log" && break
   sleep 0.2
 done
-grep -q 'string "application://nimbral.desktop"' "$state_dir/badge.log" || fail "no badge signal"
+grep -q 'string "application://org.nimbral.Nimbral.desktop"' "$state_dir/badge.log" || fail "no badge signal"
 grep -A3 '"count-visible"' "$state_dir/badge.log" | grep -q 'boolean true' || fail "badge not visible"
 badge_sender=$(grep 'member=Update' "$state_dir/badge.log" | sed -n 's/.*sender=\([^ ]*\).*/\1/p' | head -n1)
 gdbus call --session -d "$badge_sender" \

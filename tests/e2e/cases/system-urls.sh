@@ -11,7 +11,7 @@ start_private_bus system
 export DBUS_SYSTEM_BUS_ADDRESS=$BUS_ADDRESS
 
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-sed "s|^Exec=nimbral|Exec=$build/app/bin/nimbral|" "$build/app/Resources/org.nimbral.Nimbral.desktop" \
+sed "s|^Exec=nimbral|Exec=$build/app/bin/nimbral|" "$root/resources/desktop/org.nimbral.Nimbral.desktop" \
   >"$XDG_DATA_HOME/applications/org.nimbral.Nimbral.desktop"
 
 start_system_page urls --appcmd=ulo:appcmd ulo:first not-a-url
