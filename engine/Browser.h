@@ -34,8 +34,6 @@ class Browser {
   // The frame window that hosts this browser (the parent given at creation).
   virtual WindowHandle GetWindowHandle() const = 0;
   virtual bool IsPopup() const = 0;
-  // The engine's identifier of the page, as script contexts report it (0: none).
-  virtual uint64_t GetPageId() const { return 0; }
   virtual std::shared_ptr<Frame> GetMainFrame() = 0;
   virtual std::string GetTitle() const = 0;
   virtual void Reload() = 0;

@@ -38,7 +38,6 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   uint64_t GetPageId() const override { return view_ ? webkit_web_view_get_page_id(view_) : 0; }
   WindowHandle GetWindowHandle() const override { return info_.parent; }
   bool IsPopup() const override { return info_.is_popup; }
-  uint64_t GetPageId() const override { return view_ ? webkit_web_view_get_page_id(view_) : 0; }
   std::shared_ptr<Frame> GetMainFrame() override { return main_frame_; }
   std::string GetTitle() const override;
   void Reload() override;

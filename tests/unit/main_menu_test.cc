@@ -12,6 +12,7 @@
 #include "main/BrowserFrameWindow.h"
 #include "main/MenuActionRouter.h"
 #include "main/WindowType.h"
+#include "platform/PlainNativeWindow.h"
 #include "platform/MenuPlatform.h"
 #include "tests/fakes/FakeEngine.h"
 #include "tests/unit/trace_capture.h"
@@ -86,8 +87,8 @@ class MenuRoutingTest : public ::testing::Test {
   MenuRoutingTest()
       : main_host_(1),
         popup_host_(2),
-        main_(&main_host_, kMainWindowType),
-        popup_(&popup_host_, kPopupWindowType),
+        main_(&main_host_, std::make_unique<PlainNativeWindow>(), kMainWindowType),
+        popup_(&popup_host_, std::make_unique<PlainNativeWindow>(), kPopupWindowType),
         router_(MenuActionRouter::WindowLookup{
             [this](WindowHandle handle) -> BrowserFrameWindow* {
               if (handle == 1 && main_open_) return &main_;
@@ -164,7 +165,7 @@ TEST_F(MenuRoutingTest, HostItemsAndMenuUpdates) {
 
 TEST(DefaultFrameWindowMenuTest, CloseAndEditCommandsNeedABrowser) {
   FakeHostWindow host(1);
-  BrowserFrameWindow window(&host, kMainWindowType);
+  BrowserFrameWindow window(&host, std::make_unique<PlainNativeWindow>(), kMainWindowType);
   RecordingHostActions actions;
   HostMenuActions* slot = &actions;
   DefaultFrameWindowMenu menu(&slot);
