@@ -47,6 +47,10 @@ class BridgeConnection : public wire::Channel::Delegate,
   bool closed() const { return channel_.closed(); }
   int fd() const { return channel_.fd(); }
   bool authenticated() const { return authenticated_; }
+  // True from a call into the page that timed out until the page sends
+  // anything again. Meanwhile calls into its pages fail at once, so a hung
+  // page costs one time-out, however many listeners it has.
+  bool unresponsive() const;
 
   // Host → page operations used by the context and reference objects.
   wire::CallResult CallPage(wire::MessageType type, std::vector<wire::WireValue> fields);
@@ -128,6 +132,8 @@ class BridgeConnection : public wire::Channel::Delegate,
                        uint32_t context_id);
 
   wire::Channel channel_;
+  bool timed_out_ = false;
+  uint64_t frames_at_time_out_ = 0;
   std::string token_;
   bool authenticated_ = false;
   std::map<uint32_t, ContextRecord> contexts_;
