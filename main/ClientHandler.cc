@@ -4,6 +4,7 @@
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/WindowType.h"
+#include "core/LogUrl.h"
 
 namespace nimbral {
 namespace {
@@ -32,7 +33,7 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
 
 bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   NIMBRAL_REQUIRE_UI_THREAD();
-  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::CreateBrowserWindow " << url << " type:" << type;
+  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::CreateBrowserWindow " << UrlForLog(url) << " type:" << type;
   BrowserFrameWindow* window = windows_.Create(engine_, type);
   if (!window) return false;
   if (type != kMainWindowType) window->Show();

@@ -13,6 +13,7 @@
 #include "engine/gtk/ScriptDialog_gtk.h"
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
+#include "core/LogUrl.h"
 
 namespace nimbral {
 
@@ -146,7 +147,7 @@ void EngineGtk::DecidePopup(const std::weak_ptr<BrowserGtk>& weak_parent, const 
   bool refused = !running() || !life_span || life_span->OnBeforePopup(parent, url, features, &info);
   HostWindowGtk* window = refused ? nullptr : HostWindowGtk::FromHandle(info.parent);
   if (!window) {
-    NIMBRAL_TRACE(kTraceApp) << "EngineGtk::DecidePopup refused " << url;
+    NIMBRAL_TRACE(kTraceApp) << "EngineGtk::DecidePopup refused " << UrlForLog(url);
     gtk_widget_destroy(GTK_WIDGET(view));
     return;
   }
