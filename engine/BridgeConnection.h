@@ -33,6 +33,8 @@ class BridgeConnection : public wire::Channel::Delegate,
   using ClosedHook = std::function<void(BridgeConnection*)>;
   // Shows a dialog a page hands over; false when no one can show it.
   using DialogHook = std::function<bool(const ScriptDialogRequest&, ScriptDialogAnswer*)>;
+  // The URL the host's view of a page shows; false when the page is unknown.
+  using PageUrlSource = std::function<bool(uint64_t page_id, std::string* url)>;
 
   BridgeConnection(int fd, std::string token, int call_timeout_ms);
   ~BridgeConnection() override;
@@ -40,6 +42,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void set_context_created_hook(ContextCreatedHook hook) { context_created_ = std::move(hook); }
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
   void set_dialog_hook(DialogHook hook) { dialog_ = std::move(hook); }
+  void set_page_url_source(PageUrlSource source) { page_url_source_ = std::move(source); }
 
   // Serves what the web process has sent (call when the socket is readable).
   void ServeReady();
@@ -140,6 +143,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   ContextCreatedHook context_created_;
   ClosedHook closed_;
   DialogHook dialog_;
+  PageUrlSource page_url_source_;
 };
 
 // A script context of a web process, as the host sees it.

@@ -5,6 +5,7 @@
 
 #include "api/AppObject.h"
 #include "api/ScriptInstaller.h"
+#include "api/PageTrust.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "core/Log.h"
@@ -82,6 +83,7 @@ int main(int argc, char* argv[]) {
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+  SetPageCheck(&IsTrustedPage);
   HostTermination termination(engine);
   AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
 
