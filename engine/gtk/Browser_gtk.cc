@@ -6,6 +6,7 @@
 #include "engine/CrossOriginList.h"
 #include "engine/Tasks.h"
 #include "engine/gtk/NetError_gtk.h"
+#include "engine/gtk/WebProcessWatch_gtk.h"
 
 namespace nimbral {
 
@@ -44,6 +45,7 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "notify::title", G_CALLBACK(&BrowserGtk::OnTitleNotify), this);
   g_signal_connect(view_, "close", G_CALLBACK(&BrowserGtk::OnCloseRequest), this);
   g_signal_connect(view_, "create", G_CALLBACK(&BrowserGtk::OnCreate), this);
+  WebProcessWatchGtk::Attach(view_);
   if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
     life_span->OnAfterCreated(shared_from_this());
   }
