@@ -16,6 +16,7 @@ struct PopupFeatures {
   bool resizable = true;
   int width = 0;  // 0: not given
   int height = 0;
+  bool user_gesture = false;  // opened by script handling a click or key press
 };
 
 // Browser life span. Runs on the UI thread.

@@ -121,7 +121,8 @@ GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* act
   if (!browser->popup_view_factory_) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  WebKitWebView* popup = browser->popup_view_factory_(*browser, uri ? uri : "");
+  WebKitWebView* popup = browser->popup_view_factory_(
+      *browser, uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
