@@ -48,6 +48,8 @@ class BridgeConnection : public wire::Channel::Delegate,
   void ServeReady();
   void Close(const std::string& reason);
   bool closed() const { return channel_.closed(); }
+  // Input read and not served yet (see wire::Channel::has_pending_input).
+  bool has_pending_input() const { return channel_.has_pending_input(); }
   int fd() const { return channel_.fd(); }
   bool authenticated() const { return authenticated_; }
   // True from a call into the page that timed out until the page sends
