@@ -24,6 +24,11 @@ ScriptObjectSource& WindowObjectSource() {
   return source;
 }
 
+std::function<bool(const ScriptFrame&)>& PageCheck() {
+  static std::function<bool(const ScriptFrame&)> check;
+  return check;
+}
+
 ScriptObjectSource& NotificationObjectSource() {
   static ScriptObjectSource source;
   return source;
@@ -81,7 +86,12 @@ void InstallScriptObjects(const ScriptFrame& frame, CefRefPtr<CefV8Value> global
   }
 }
 
+void SetPageCheck(std::function<bool(const ScriptFrame&)> check) {
+  PageCheck() = std::move(check);
+}
+
 void OnScriptContextCreated(CefRefPtr<CefV8Context> context) {
+  if (PageCheck() && !PageCheck()(context->GetFrame())) return;
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   InstallScriptObjects(context->GetFrame(), global);
   RelayObject::Install(context->GetFrame(), global);

@@ -12,8 +12,11 @@ namespace nimbral {
 // window object; `appNotification` in the notification page only.
 void InstallScriptObjects(const ScriptFrame& frame, CefRefPtr<CefV8Value> global);
 
-// Everything a new context receives: InstallScriptObjects, then relayMessage.
+// Everything a new context receives: InstallScriptObjects, then relayMessage;
+// nothing when a page check is set and refuses the page.
 void OnScriptContextCreated(CefRefPtr<CefV8Context> context);
+// Decides which pages receive objects at all (see IsTrustedPage); unset: all.
+void SetPageCheck(std::function<bool(const ScriptFrame&)> check);
 
 // The page whose main frame receives `appNotification`.
 extern const char kNotificationPageUrl[];  // "app://notification/content.html"

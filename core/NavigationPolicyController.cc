@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/NimbralSwitches.h"
+#include "core/LogUrl.h"
 
 namespace nimbral {
 namespace {
@@ -44,7 +45,7 @@ std::string NavigationPolicyController::NormalizeUrl(const std::string& url, siz
 }
 
 bool NavigationPolicyController::IsUrlAllowed(const std::string& url, bool prefix_mode) const {
-  NIMBRAL_TRACE(kTraceAppDomain) << "Checking Url: " << url;
+  NIMBRAL_TRACE(kTraceAppDomain) << "Checking Url: " << UrlForLog(url);
   std::string text = NormalizeUrl(url);
   if (text.size() > shortest_length_) text.resize(shortest_length_);
   for (auto it = paths_.lower_bound(text); it != paths_.end(); ++it) {
@@ -54,7 +55,7 @@ bool NavigationPolicyController::IsUrlAllowed(const std::string& url, bool prefi
     // A parent directory must end at a "/" of the entry: "h/ap" is no parent
     // of "h/app", and a host "a.b.co" none of "a.b.com/x".
     bool allowed = order == 0 || (prefix_mode && IsParentDirectory(text, key));
-    NIMBRAL_TRACE(kTraceAppDomain) << "URL: " << url << "  testing domain-path: " << key
+    NIMBRAL_TRACE(kTraceAppDomain) << "URL: " << UrlForLog(url) << "  testing domain-path: " << key
                                    << (allowed ? "  allowed." : "  denied.");
     if (order > 0) continue;
     // Entries that merely begin with the text may be followed by its
@@ -62,25 +63,25 @@ bool NavigationPolicyController::IsUrlAllowed(const std::string& url, bool prefi
     if (!allowed && prefix_mode && StartsWith(key, text)) continue;
     return allowed;
   }
-  NIMBRAL_TRACE(kTraceAppDomain) << "URL: " << url << "  shortened to: " << text
+  NIMBRAL_TRACE(kTraceAppDomain) << "URL: " << UrlForLog(url) << "  shortened to: " << UrlForLog(text)
                                  << "  has no matches in domain-path set.";
   return false;
 }
 
 void NavigationPolicyController::AddUrl(const std::string& url) {
-  NIMBRAL_TRACE(kTraceAppDomain) << "Adding URL: " << url;
+  NIMBRAL_TRACE(kTraceAppDomain) << "Adding URL: " << UrlForLog(url);
   if (IsUrlAllowed(url, false)) return;
   AddPath(NormalizeUrl(url));
 }
 
 void NavigationPolicyController::AddPath(const std::string& path) {
-  NIMBRAL_TRACE(kTraceAppDomain) << "Adding Path: " << path;
+  NIMBRAL_TRACE(kTraceAppDomain) << "Adding Path: " << UrlForLog(path);
   if (path.empty() || !paths_.insert(path).second) return;
   shortest_length_ = std::min(shortest_length_, LengthOf(path));
 }
 
 void NavigationPolicyController::RemoveUrl(const std::string& url) {
-  NIMBRAL_TRACE(kTraceAppDomain) << "Removing URL: " << url;
+  NIMBRAL_TRACE(kTraceAppDomain) << "Removing URL: " << UrlForLog(url);
   std::string path = NormalizeUrl(url);
   auto it = paths_.find(path);
   if (it == paths_.end()) return;

@@ -81,14 +81,22 @@ void BridgeConnection::Close(const std::string& reason) {
 
 CallResult BridgeConnection::CallPage(MessageType type, std::vector<WireValue> fields) {
   auto self = shared_from_this();
-  if (!authenticated_) return CallResult();
+  if (!authenticated_ || unresponsive()) return CallResult();
+  timed_out_ = false;
   CallResult result = channel_.Call(type, std::move(fields));
   if (result.outcome == CallResult::Outcome::kTimedOut) {
     NIMBRAL_LOG(kLogWarning) << "BridgeConnection::CallPage "
                              << wire::FindMessageInfo(static_cast<uint16_t>(type))->name
-                             << " got no answer in time; counted as undefined";
+                             << " got no answer in time; counted as undefined, and calls into "
+                                "this web process fail at once until it answers again";
+    timed_out_ = true;
+    frames_at_time_out_ = channel_.frames_received();
   }
   return result;
+}
+
+bool BridgeConnection::unresponsive() const {
+  return timed_out_ && channel_.frames_received() == frames_at_time_out_;
 }
 
 void BridgeConnection::ReleasePageFunction(uint32_t context_id, uint32_t function_id) {
@@ -236,6 +244,13 @@ void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
   frame.page_id = static_cast<uint64_t>(page_id);
   frame.is_main = fields[2].bool_value();
   frame.url = fields[3].text;
+  // For main frames the host's own view says which page this is; the web
+  // process's word for it is not trusted.
+  std::string view_url;
+  if (frame.is_main && page_url_source_ && page_url_source_(frame.page_id, &view_url)) {
+    frame.url = view_url;
+    frame.url_known_to_host = true;
+  }
   auto context = std::make_shared<BridgeContext>(weak_from_this(), id, frame);
   contexts_[id].context = context;
   if (context_created_) {

@@ -33,6 +33,8 @@ class BridgeConnection : public wire::Channel::Delegate,
   using ClosedHook = std::function<void(BridgeConnection*)>;
   // Shows a dialog a page hands over; false when no one can show it.
   using DialogHook = std::function<bool(const ScriptDialogRequest&, ScriptDialogAnswer*)>;
+  // The URL the host's view of a page shows; false when the page is unknown.
+  using PageUrlSource = std::function<bool(uint64_t page_id, std::string* url)>;
 
   BridgeConnection(int fd, std::string token, int call_timeout_ms);
   ~BridgeConnection() override;
@@ -40,13 +42,20 @@ class BridgeConnection : public wire::Channel::Delegate,
   void set_context_created_hook(ContextCreatedHook hook) { context_created_ = std::move(hook); }
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
   void set_dialog_hook(DialogHook hook) { dialog_ = std::move(hook); }
+  void set_page_url_source(PageUrlSource source) { page_url_source_ = std::move(source); }
 
   // Serves what the web process has sent (call when the socket is readable).
   void ServeReady();
   void Close(const std::string& reason);
   bool closed() const { return channel_.closed(); }
+  // Input read and not served yet (see wire::Channel::has_pending_input).
+  bool has_pending_input() const { return channel_.has_pending_input(); }
   int fd() const { return channel_.fd(); }
   bool authenticated() const { return authenticated_; }
+  // True from a call into the page that timed out until the page sends
+  // anything again. Meanwhile calls into its pages fail at once, so a hung
+  // page costs one time-out, however many listeners it has.
+  bool unresponsive() const;
 
   // Host → page operations used by the context and reference objects.
   wire::CallResult CallPage(wire::MessageType type, std::vector<wire::WireValue> fields);
@@ -128,12 +137,15 @@ class BridgeConnection : public wire::Channel::Delegate,
                        uint32_t context_id);
 
   wire::Channel channel_;
+  bool timed_out_ = false;
+  uint64_t frames_at_time_out_ = 0;
   std::string token_;
   bool authenticated_ = false;
   std::map<uint32_t, ContextRecord> contexts_;
   ContextCreatedHook context_created_;
   ClosedHook closed_;
   DialogHook dialog_;
+  PageUrlSource page_url_source_;
 };
 
 // A script context of a web process, as the host sees it.

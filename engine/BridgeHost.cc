@@ -60,6 +60,9 @@ std::shared_ptr<BridgeConnection> BridgeHost::AddConnection(int fd) {
         *answer = dialog_runner_(request);
         return true;
       });
+  connection->set_page_url_source([this](uint64_t page_id, std::string* url) {
+    return page_url_source_ && page_url_source_(page_id, url);
+  });
   connections_[connection.get()] = connection;
   return connection;
 }

@@ -31,6 +31,10 @@ class BridgeHost {
   // one, pages show their dialogs themselves.
   void set_script_dialog_runner(ScriptDialogRunner runner) { dialog_runner_ = std::move(runner); }
   const ScriptDialogRunner& script_dialog_runner() const { return dialog_runner_; }
+  // Tells the URL the host's view of a page shows (set by the engine).
+  void set_page_url_source(BridgeConnection::PageUrlSource source) {
+    page_url_source_ = std::move(source);
+  }
 
   // Takes a connected socket from a web process (or a test's socket pair).
   std::shared_ptr<BridgeConnection> AddConnection(int fd);
@@ -45,6 +49,7 @@ class BridgeHost {
   std::string token_;
   int call_timeout_ms_;
   ScriptDialogRunner dialog_runner_;
+  BridgeConnection::PageUrlSource page_url_source_;
   BridgeConnection::ContextCreatedHook context_created_;
   std::map<BridgeConnection*, std::shared_ptr<BridgeConnection>> connections_;
 };

@@ -103,6 +103,9 @@ struct ScriptFrame {
   uint64_t page_id = 0;  // the engine's page identifier of the browser
   bool is_main = false;
   std::string url;
+  // Whether `url` is what the host itself knows of the page (the view's URL),
+  // not only what the web process reported.
+  bool url_known_to_host = false;
 
   bool IsMain() const { return is_main; }
   const std::string& GetURL() const { return url; }

@@ -21,6 +21,7 @@ struct PopupFeatures {
   int y = 0;
   int width = 0;
   int height = 0;
+  bool user_gesture = false;  // opened by script handling a click or key press
 };
 
 // Browser life span. Runs on the UI thread.

@@ -7,6 +7,7 @@
 #include "main/DeveloperMode.h"
 #include "main/NimbralApplication.h"
 #include "main/WindowType.h"
+#include "core/LogUrl.h"
 
 namespace nimbral {
 namespace {
@@ -56,7 +57,7 @@ ClientHandler::~ClientHandler() {
 
 bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   NIMBRAL_REQUIRE_UI_THREAD();
-  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::CreateBrowserWindow " << url << " type:" << type;
+  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::CreateBrowserWindow " << UrlForLog(url) << " type:" << type;
   BrowserFrameCreateInfo create;
   create.type = type;
   BrowserFrameWindow* window = windows_.Create(engine_, create, type != kMainWindowType);

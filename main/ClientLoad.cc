@@ -8,6 +8,7 @@
 #include "main/DeveloperMode.h"
 #include "main/ClientNotifications.h"
 #include "main/LoadErrorPage.h"
+#include "core/LogUrl.h"
 
 namespace nimbral {
 namespace {
@@ -25,7 +26,7 @@ ClientLoad::ClientLoad(FrameWindowRegistry& windows) : windows_(windows) {}
 
 void ClientLoad::OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame) {
   NIMBRAL_REQUIRE_UI_THREAD();
-  NIMBRAL_TRACE(kTraceApp) << "Load - Frame start for URL:  " << frame->GetURL()
+  NIMBRAL_TRACE(kTraceApp) << "Load - Frame start for URL:  " << UrlForLog(frame->GetURL())
                            << " IsPopup:" << YesNo(browser->IsPopup())
                            << " IsMain:" << YesNo(frame->IsMain());
   if (!frame->IsMain()) return;
@@ -43,7 +44,7 @@ void ClientLoad::OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Fra
 
 void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
   std::string url = frame.GetURL();
-  NIMBRAL_TRACE(kTraceApp) << "Load - Frame end for URL:  " << url
+  NIMBRAL_TRACE(kTraceApp) << "Load - Frame end for URL:  " << UrlForLog(url)
                            << " IsPopup:" << YesNo(browser.IsPopup())
                            << " IsMain:" << YesNo(frame.IsMain());
   BrowserFrameWindow* window = windows_.Find(browser.GetWindowHandle());
@@ -73,7 +74,7 @@ bool ClientLoad::OnLoadError(std::shared_ptr<Browser> browser, std::shared_ptr<F
                              std::string* error_text) {
   NIMBRAL_REQUIRE_UI_THREAD();
   NIMBRAL_TRACE(kTraceApp) << "Load failed with error " << error_code
-                           << (frame->IsMain() ? "(main) " : "") << frame->GetURL();
+                           << (frame->IsMain() ? "(main) " : "") << UrlForLog(frame->GetURL());
   *error_text = LoadErrorPageText(frame->IsMain(), error_code, failed_url);
   return true;
 }

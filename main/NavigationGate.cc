@@ -19,13 +19,14 @@ bool IsInternalUrl(const std::string& url) {
 
 bool NavigationGate::IsNavigationAllowed(const std::string& url, bool prefix_mode) {
   NavigationPolicyController& policy = app_.navigation_policy();
+  // Blank and internal pages are allowed but never learned into the list.
+  if (url.empty() || IsInternalUrl(url)) return true;
+  std::string blank_window_url = app_.blank_window_url().ToString();
+  if (!blank_window_url.empty() && url == blank_window_url) return true;
   if (policy.IsEmpty()) {
     policy.AddUrl(url);
     return true;
   }
-  if (IsInternalUrl(url)) return true;
-  std::string blank_window_url = app_.blank_window_url().ToString();
-  if (!blank_window_url.empty() && url == blank_window_url) return true;
   return policy.IsUrlAllowed(url, prefix_mode);
 }
 

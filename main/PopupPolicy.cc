@@ -1,10 +1,22 @@
 #include "main/PopupPolicy.h"
 
+#include <chrono>
+
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/WindowType.h"
 
 namespace nimbral {
+namespace {
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 PopupPolicy::PopupPolicy(Engine& engine, FrameWindowRegistry& windows, NavigationGate& gate,
                          ExternalBrowser& external)
@@ -14,7 +26,7 @@ bool PopupPolicy::OnBeforePopup(const std::string& url, const PopupFeatures& fea
                                 WindowInfo* info) {
   NIMBRAL_REQUIRE_UI_THREAD();
   if (!url.empty() && features.menubar_visible && !gate_.IsNavigationAllowed(url, false)) {
-    OpenExternally(url);
+    if (MayOpenExternally(url, features)) OpenExternally(url);
     return true;
   }
   BrowserFrameCreateInfo create;
@@ -25,6 +37,19 @@ bool PopupPolicy::OnBeforePopup(const std::string& url, const PopupFeatures& fea
   info->parent = window->handle();
   info->is_popup = true;
   return false;
+}
+
+bool PopupPolicy::MayOpenExternally(const std::string& url, const PopupFeatures& features) {
+  int64_t now = SteadyMs();
+  if (!features.user_gesture || now - last_external_open_ms_ < kGestureMs) {
+    NIMBRAL_LOG(kLogWarning) << "PopupPolicy: refused to open " << UrlForLog(url)
+                             << " in the default web browser: "
+                             << (features.user_gesture ? "one window per click or key press"
+                                                       : "not opened by a click or key press");
+    return false;
+  }
+  last_external_open_ms_ = now;
+  return true;
 }
 
 void PopupPolicy::OpenExternally(const std::string& url) {

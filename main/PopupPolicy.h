@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/Client.h"
@@ -24,6 +25,13 @@ class PopupPolicy {
 
  private:
   void OpenExternally(const std::string& url);
+  // Whether a window may go to the default web browser: only when script
+  // opened it while handling a click or key press, and at most once per
+  // such gesture (a second request within kGestureMs counts as the same one).
+  bool MayOpenExternally(const std::string& url, const PopupFeatures& features);
+
+  static constexpr int64_t kGestureMs = 1000;
+  int64_t last_external_open_ms_ = -kGestureMs;
 
   Engine& engine_;
   FrameWindowRegistry& windows_;

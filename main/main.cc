@@ -8,6 +8,7 @@
 #include "api/CaptureObject.h"
 #include "api/NetworkServicesInstance.h"
 #include "api/ScriptInstaller.h"
+#include "api/PageTrust.h"
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
@@ -153,6 +154,7 @@ int main(int argc, char* argv[]) {
   // Every new script context of every page gets the host's script objects.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
   SetWindowObjectSource(&WindowObjectForFrame);
+  SetPageCheck(&IsTrustedPage);
 
   NimbralApplicationDelegate::Services services;
   services.engine = &engine;

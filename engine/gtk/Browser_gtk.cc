@@ -9,6 +9,7 @@
 #include "engine/gtk/ContextMenu_gtk.h"
 #include "engine/gtk/NetError_gtk.h"
 #include "engine/gtk/PageNotifications_gtk.h"
+#include "engine/gtk/WebProcessWatch_gtk.h"
 
 namespace nimbral {
 
@@ -51,6 +52,7 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "key-press-event", G_CALLBACK(&BrowserGtk::OnKeyPress), this);
   ConnectContextMenu(this);
   ConnectPageNotifications(this);
+  WebProcessWatchGtk::Attach(view_);
   if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
     life_span->OnAfterCreated(shared_from_this());
   }
@@ -191,7 +193,8 @@ GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* act
   if (!browser->popup_view_factory_) return nullptr;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  WebKitWebView* popup = browser->popup_view_factory_(*browser, uri ? uri : "");
+  WebKitWebView* popup = browser->popup_view_factory_(
+      *browser, uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
 

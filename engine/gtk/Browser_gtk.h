@@ -56,8 +56,8 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   std::shared_ptr<Client> client() const { return client_; }
   // Makes the web view for a window this browser's page opens (nullptr
   // refuses it). Set before Start.
-  using PopupViewFactory =
-      std::function<WebKitWebView*(BrowserGtk& parent, const std::string& url)>;
+  using PopupViewFactory = std::function<WebKitWebView*(BrowserGtk& parent, const std::string& url,
+                                                        bool user_gesture)>;
   void set_popup_view_factory(PopupViewFactory factory) {
     popup_view_factory_ = std::move(factory);
   }

@@ -15,6 +15,7 @@
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
 #include "engine/gtk/WebUrlRequest_gtk.h"
+#include "core/LogUrl.h"
 
 namespace nimbral {
 
@@ -157,21 +158,25 @@ void EngineGtk::StartBrowser(WebKitWebView* view, HostWindowGtk* window, const W
   auto browser = std::make_shared<BrowserGtk>(
       next_browser_id_++, view, info, std::move(client), &cross_origin_,
       [this](BrowserGtk* closed) { ForgetBrowser(closed); });
-  browser->set_popup_view_factory([this](BrowserGtk& parent, const std::string& target_url) {
-    return CreatePopupView(parent, target_url);
-  });
+  browser->set_popup_view_factory(
+      [this](BrowserGtk& parent, const std::string& target_url, bool user_gesture) {
+        return CreatePopupView(parent, target_url, user_gesture);
+      });
   browsers_[browser.get()] = browser;
   window->Attach(GTK_WIDGET(view));
   browser->Start(url);
 }
 
-WebKitWebView* EngineGtk::CreatePopupView(BrowserGtk& parent, const std::string& url) {
+WebKitWebView* EngineGtk::CreatePopupView(BrowserGtk& parent, const std::string& url,
+                                          bool user_gesture) {
   if (!running()) return nullptr;
   std::weak_ptr<BrowserGtk> weak_parent = parent.shared_from_this();
-  return PopupViewGtk::Create(
-      parent.view(), [this, weak_parent, url](WebKitWebView* view, const PopupFeatures& features) {
-        DecidePopup(weak_parent, url, view, features);
-      });
+  return PopupViewGtk::Create(parent.view(), [this, weak_parent, url, user_gesture](
+                                                 WebKitWebView* view, const PopupFeatures& given) {
+    PopupFeatures features = given;
+    features.user_gesture = user_gesture;
+    DecidePopup(weak_parent, url, view, features);
+  });
 }
 
 void EngineGtk::DecidePopup(const std::weak_ptr<BrowserGtk>& weak_parent, const std::string& url,
@@ -182,7 +187,7 @@ void EngineGtk::DecidePopup(const std::weak_ptr<BrowserGtk>& weak_parent, const 
   bool refused = !running() || !life_span || life_span->OnBeforePopup(parent, url, features, &info);
   HostWindowGtk* window = refused ? nullptr : HostWindowGtk::FromHandle(info.parent);
   if (!window) {
-    NIMBRAL_TRACE(kTraceApp) << "EngineGtk::DecidePopup refused " << url;
+    NIMBRAL_TRACE(kTraceApp) << "EngineGtk::DecidePopup refused " << UrlForLog(url);
     gtk_widget_destroy(GTK_WIDGET(view));
     return;
   }

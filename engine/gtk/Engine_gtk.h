@@ -50,7 +50,7 @@ class EngineGtk : public Engine {
   // Registers a browser for `view` inside `window` and starts it.
   void StartBrowser(WebKitWebView* view, HostWindowGtk* window, const WindowInfo& info,
                     std::shared_ptr<Client> client, const std::string& url);
-  WebKitWebView* CreatePopupView(BrowserGtk& parent, const std::string& url);
+  WebKitWebView* CreatePopupView(BrowserGtk& parent, const std::string& url, bool user_gesture);
   void DecidePopup(const std::weak_ptr<BrowserGtk>& parent, const std::string& url,
                    WebKitWebView* view, const PopupFeatures& features);
 

@@ -194,6 +194,7 @@ bool Channel::TakeFrame(Frame* frame) {
     Close("malformed frame");
     return false;
   }
+  ++frames_received_;
   return true;
 }
 

@@ -97,6 +97,10 @@ class Channel {
     int64_t started_ms_;
   };
 
+  // Frames received so far (requests and replies, also late ones): tells
+  // whether the peer has shown signs of life since some moment.
+  uint64_t frames_received() const { return frames_received_; }
+
   void Close(const std::string& reason);
   bool closed() const { return fd_ < 0; }
   int fd() const { return fd_; }
@@ -138,6 +142,7 @@ class Channel {
   std::map<uint32_t, Frame> early_replies_;  // replies to outer calls that came early
   std::function<void()> pending_input_callback_;
   int serving_depth_ = 0;  // requests with a reply being served, nested
+  uint64_t frames_received_ = 0;
 };
 
 }  // namespace wire

@@ -87,6 +87,34 @@ TEST_F(BridgeHostileTest, TerminateAsItsOwnListenerEndsOnce) {
   AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);
 }
 
+// Hung pages -------------------------------------------------------------------------
+
+TEST_F(BridgeHostileTest, AHungPageIsSkippedUntilItAnswersAgain) {
+  BridgeHost::GetInstance()->set_call_timeout_ms(300);
+  JsTestPage slow;
+  JsTestPage fast;
+  slow.Eval("globalThis.calls = 0;");
+  fast.Eval("globalThis.calls = 0;");
+  // Alternating pages: every listener of the slow page is a call of its own.
+  for (int i = 0; i < 3; ++i) {
+    slow.Eval(
+        "app.events.register('tick', function () { if (calls++ === 0) {"
+        "  var t = Date.now(); while (Date.now() - t < 1200) {} } return 1 })");
+    fast.Eval("app.events.register('tick', function () { calls++; return 0 })");
+  }
+  EXPECT_EQ(FireEvent("tick"), 0);
+  EXPECT_TRUE(slow.connection()->unresponsive());
+  EXPECT_FALSE(fast.connection()->unresponsive());
+  PumpHostUntil([] { return false; }, 1500);
+  // Only the first call reached the hung page; its late answer revives it.
+  EXPECT_EQ(slow.Eval("calls"), "1");
+  EXPECT_EQ(fast.Eval("calls"), "3");
+  EXPECT_FALSE(slow.connection()->unresponsive());
+  EXPECT_EQ(FireEvent("tick"), 1);
+  EXPECT_EQ(slow.Eval("calls"), "4");
+  EXPECT_EQ(fast.Eval("calls"), "6");
+}
+
 // Limits ------------------------------------------------------------------------------
 
 TEST_F(BridgeHostileTest, ValuesPastALimitThrowNamingIt) {
@@ -139,11 +167,13 @@ TEST_F(BridgeHostileTest, ListenersRunInRegistrationOrderAcrossPagesWithTheirOwn
   b.Eval(kLog);
   a.Eval("globalThis.order = []; app.events.register('log', function (n, s) { order.push(s) })");
   // a, a, b, a, a: each listener gets its own copy of the object argument.
-  a.Eval("app.events.register('fan', function (n, o) { o.v++; log('a1:' + o.v); return 0 });"
-         "app.events.register('fan', function (n, o) { o.v++; log('a2:' + o.v); return 1 })");
+  a.Eval(
+      "app.events.register('fan', function (n, o) { o.v++; log('a1:' + o.v); return 0 });"
+      "app.events.register('fan', function (n, o) { o.v++; log('a2:' + o.v); return 1 })");
   b.Eval("app.events.register('fan', function (n, o) { log('b1:' + o.v); throw 0 })");
-  a.Eval("app.events.register('fan', function (n, o) { log('a3:' + o.v); return 2 });"
-         "app.events.register('fan', function () { log('a4'); return 1 })");
+  a.Eval(
+      "app.events.register('fan', function (n, o) { log('a3:' + o.v); return 2 });"
+      "app.events.register('fan', function () { log('a4'); return 1 })");
   EXPECT_EQ(b.Eval("app.events.fire('fan', {v: 0}); 'fired'"), "\"fired\"");
   EXPECT_EQ(a.Eval("order.join()"), "\"a1:1,a2:1,b1:0,a3:0\"");
   EXPECT_EQ(FireEvent("fan", 0, CefString()), 3);  // a4 is never reached

@@ -1,4 +1,5 @@
 #include "main/ClientHandler.h"
+#include "main/NavigationGate.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,10 @@ class PopupTest : public ::testing::Test {
   }
   ~PopupTest() override { AppObjectImpl::GetInstance()->ResetForTesting(); }
 
-  static PopupFeatures Features(bool menubar_visible) {
+  static PopupFeatures Features(bool menubar_visible, bool user_gesture = true) {
     PopupFeatures features;
     features.menubar_visible = menubar_visible;
+    features.user_gesture = user_gesture;
     return features;
   }
 
@@ -136,6 +138,25 @@ TEST_F(PopupTest, OnlyAFullWindowOnAnOutsideSiteOpensInTheDefaultBrowser) {
       EXPECT_FALSE(window->IsVisible());
     }
   }
+}
+
+TEST_F(PopupTest, TheDefaultBrowserOpensOnlyOncePerUserGesture) {
+  const std::string outside = "https://elsewhere.example/";
+  EXPECT_EQ(engine_.OpenPopup(*main_, outside + "script", Features(true, false)), nullptr);
+  EXPECT_EQ(engine_.OpenPopup(*main_, outside + "click", Features(true)), nullptr);
+  EXPECT_EQ(engine_.OpenPopup(*main_, outside + "same-click", Features(true)), nullptr);
+  EXPECT_EQ(external_.opened, std::vector<std::string>{outside + "click"});
+}
+
+TEST(NavigationGateTest, BlankPagesAreNeverLearned) {
+  AppObjectImpl::GetInstance()->ResetForTesting();
+  NavigationGate gate(*AppObjectImpl::GetInstance());
+  EXPECT_TRUE(gate.IsNavigationAllowed("about:blank", false));
+  EXPECT_TRUE(gate.IsNavigationAllowed("", false));
+  EXPECT_TRUE(AppObjectImpl::GetInstance()->navigation_policy().IsEmpty());
+  EXPECT_TRUE(gate.IsNavigationAllowed("http://chat.example/app/", false));
+  EXPECT_FALSE(gate.IsNavigationAllowed("https://elsewhere.example/", false));
+  AppObjectImpl::GetInstance()->ResetForTesting();
 }
 
 TEST_F(PopupTest, PopupWindowStaysHiddenUntilItsPageHasLoaded) {
