@@ -35,10 +35,9 @@ void AttachMainMenuBar(BrowserFrameWindow& window) {
   int type = window.browser_window_type();
   if (type != kMainWindowType && type != kPopupWindowType) return;
   WindowHandle handle = window.handle();
-  MenuPlatform::Default().AttachMenuBar(handle, ApplicationMenus::GetInstance()->main_menu(),
-                                        [handle]() {
-                                          MenuActionRouter::GetInstance()->WindowActivated(handle);
-                                        });
+  MenuPlatform::Default().AttachMenuBar(
+      handle, ApplicationMenus::GetInstance()->main_menu(),
+      [handle]() { MenuActionRouter::GetInstance()->WindowActivated(handle); });
 }
 
 void StartDockTile() {

@@ -87,16 +87,18 @@ BrowserFrameWindow* MenuActionRouter::KeyWindow() const {
   return lookup_.main_window();
 }
 
-void MenuActionRouter::HandleMenuAction(const MenuItem& item) {
+void MenuActionRouter::HandleMenuAction(const MenuItem& item) { RouteMenuCommand(item.tag()); }
+
+void MenuActionRouter::RouteMenuCommand(int32_t tag) {
   NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::handleMenuAction";
-  NIMBRAL_TRACE(kTraceApp) << "   menu item tag:" << item.tag();
-  if (item.tag() == 0) return;
+  NIMBRAL_TRACE(kTraceApp) << "   menu item tag:" << tag;
+  if (tag == 0) return;
   BrowserFrameWindow* window = MenuPlatform::Default().IsModalDialogShown() ? nullptr : KeyWindow();
   if (!window) {
     NIMBRAL_TRACE(kTraceApp) << kDropLine;
     return;
   }
-  frame_menu_->HandleMenuActionForTag(*window, item.tag());
+  frame_menu_->HandleMenuActionForTag(*window, tag);
 }
 
 void MenuActionRouter::HandleHostAction(const std::string& action) {

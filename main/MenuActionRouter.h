@@ -65,6 +65,8 @@ class MenuActionRouter : public MenuActionHandler, public MenuDelegate {
   BrowserFrameWindow* KeyWindow() const;
 
   void HandleMenuAction(const MenuItem& item) override;
+  // The same for a tag that comes from elsewhere (a hot key).
+  void RouteMenuCommand(int32_t tag);
   void HandleHostAction(const std::string& action) override;
   void MenuNeedsUpdate(Menu& menu) override;
 
