@@ -6,6 +6,7 @@
 #include "engine/Tasks.h"
 #include "main/DeveloperMode.h"
 #include "main/WindowType.h"
+#include "platform/DockTile.h"
 
 namespace nimbral {
 namespace {
@@ -38,6 +39,8 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
       }),
       context_menu_hooks_(windows_) {
   SetUserAttention(&attention_);
+  // The tray item lights with the windows' urgency hint.
+  attention_.set_tray_attention_hook([](bool on) { DockTile::Default().SetAttention(on); });
   SetContextMenuWindowHooks(&context_menu_hooks_);
   windows_.set_on_application_activated([this]() { attention_.OnApplicationActivated(); });
 }
