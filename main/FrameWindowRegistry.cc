@@ -82,6 +82,13 @@ BrowserFrameWindow* FrameWindowRegistry::FindByPageId(uint64_t page_id) const {
   return nullptr;
 }
 
+BrowserFrameWindow* FrameWindowRegistry::key_window() const {
+  for (const auto& entry : windows_) {
+    if (entry.second->native().IsActive()) return entry.second.get();
+  }
+  return nullptr;
+}
+
 void FrameWindowRegistry::CloseAll() {
   std::vector<WindowHandle> handles;
   for (const auto& entry : windows_) handles.push_back(entry.first);
