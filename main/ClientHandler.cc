@@ -34,9 +34,10 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
       display_(windows_),
       keyboard_(windows_, IsDeveloperMode()),
       attention_target_(windows_, main_browser_),
-      attention_(attention_target_, [](int64_t delay_ms, std::function<void()> task) {
-        PostDelayedTask(ThreadId::kUI, std::move(task), delay_ms);
-      }),
+      attention_(attention_target_,
+                 [](int64_t delay_ms, std::function<void()> task) {
+                   PostDelayedTask(ThreadId::kUI, std::move(task), delay_ms);
+                 }),
       context_menu_hooks_(windows_) {
   SetUserAttention(&attention_);
   // The tray item lights with the windows' urgency hint.
