@@ -1,7 +1,9 @@
 # A page drives its window under openbox: sizes against innerWidth and
 # innerHeight, animated resize, moveTo and onmove, zoom round trip, cloak,
 # center, fitToScreen, clamped absurd sizes, appWindows, minimise; then asks
-# for attention, which sets the urgency hint.
+# for attention, which sets the urgency hint. Then from outside: a window
+# manager move fires onmove, F9 brings the window back, a rectangle under the
+# pointer or under another window is not visible to the user.
 source "$here/windows-wm.sh"
 cp -r "$here/pages" "$state_dir/pages"
 start_loopback_server "$state_dir/pages" "$state_dir"
@@ -43,3 +45,8 @@ read -r _ _ _ _ page_x page_y <<<"$title"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 40)) $((Y + 40))
 wait_title "^Windows Rect false true " 5
+# Another window over the rectangle: not visible, pointer or not.
+xdotool mousemove 5 5
+xmessage -geometry 300x200+$((X + 20))+$((Y + 20)) "covering" &
+EXTRA_PIDS+=($!)
+wait_title "^Windows Rect false false " 10
