@@ -286,7 +286,10 @@ void NativeWindowGtk::Present() {
     gtk_window_move(window_, root.x, root.y);
   }
   gtk_widget_show(widget);
-  if (IsMinimized()) gtk_window_deiconify(window_);
+  if (IsMinimized()) {
+    gtk_window_deiconify(window_);
+    state_ = GdkWindowState(state_ & ~GDK_WINDOW_STATE_ICONIFIED);
+  }
   GdkWindow* gdk = gtk_widget_get_window(widget);
   guint32 time = (gdk && GDK_IS_X11_WINDOW(gdk)) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
   gtk_window_present_with_time(window_, time);
@@ -305,30 +308,38 @@ bool NativeWindowGtk::IsVisible() const {
 
 bool NativeWindowGtk::IsActive() const { return window_ && gtk_window_is_active(window_); }
 
+// State changes read back at once, as asked; the window manager's next state
+// event tells the truth.
 void NativeWindowGtk::Minimize() {
   if (!window_) return;
   // Iconify marks the window even when it is not mapped yet.
   gtk_window_iconify(window_);
+  state_ = GdkWindowState(state_ | GDK_WINDOW_STATE_ICONIFIED);
 }
 
 void NativeWindowGtk::Deminimize() {
   if (!window_) return;
   gtk_window_deiconify(window_);
+  state_ = GdkWindowState(state_ & ~GDK_WINDOW_STATE_ICONIFIED);
   if (gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
 }
 
 bool NativeWindowGtk::IsMinimized() const { return state_ & GDK_WINDOW_STATE_ICONIFIED; }
 
 void NativeWindowGtk::Maximize() {
-  if (window_) gtk_window_maximize(window_);
+  if (!window_) return;
+  gtk_window_maximize(window_);
+  state_ = GdkWindowState(state_ | GDK_WINDOW_STATE_MAXIMIZED);
 }
 
 void NativeWindowGtk::Unmaximize() {
-  if (window_) gtk_window_unmaximize(window_);
+  if (!window_) return;
+  gtk_window_unmaximize(window_);
+  state_ = GdkWindowState(state_ & ~GDK_WINDOW_STATE_MAXIMIZED);
 }
 
 bool NativeWindowGtk::IsMaximized() const {
-  return window_ && (state_ & GDK_WINDOW_STATE_MAXIMIZED || gtk_window_is_maximized(window_));
+  return window_ && (state_ & GDK_WINDOW_STATE_MAXIMIZED);
 }
 
 void NativeWindowGtk::SetUrgent(bool urgent) {
