@@ -1,5 +1,7 @@
 #include "api/AppContextMenu.h"
 
+#include <cctype>
+
 #include "core/NimbralSwitches.h"
 #include "engine/BrowserCommands.h"
 #include "engine/Tasks.h"
@@ -91,11 +93,11 @@ bool BrowserCommandOf(int32_t tag, BrowserCommand* command) {
 // Only web and mail links leave for the desktop; a page cannot make it run
 // other handlers (file:, custom schemes) through its context menu.
 bool MayOpenExternally(const std::string& url) {
-  for (const char* scheme : {"http:", "https:", "mailto:"}) {
-    size_t length = std::char_traits<char>::length(scheme);
-    if (url.size() > length && url.compare(0, length, scheme) == 0) return true;
-  }
-  return false;
+  size_t colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
 // The menu's delegate and the target of its items: keeps the request alive

@@ -258,8 +258,10 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
       case kMenu:
         return AppMainMenuObject()->Assign(value);
       case kAutolaunch:
-        AutostartEntry::ForCurrentProcess(AppConfig::GetInstance()->name())
-            .SetEnabled(value->GetBoolValue());
+        if (!AutostartEntry::ForCurrentProcess(AppConfig::GetInstance()->name())
+                 .SetEnabled(value->GetBoolValue())) {
+          NIMBRAL_TRACE(kTraceApp) << "AppObject: cannot change the autostart entry";
+        }
         return true;
       default:
         return false;

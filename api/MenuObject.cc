@@ -76,12 +76,28 @@ CefRefPtr<CefV8Value> DescriptionValue(const MenuItem& item, bool full) {
 
 CefRefPtr<CefV8Value> Undefined() { return CefV8Value::CreateUndefined(); }
 
+// Submenus built from script nest at most this deep; deeper ones are left
+// out. Copying a menu object into its own item (`update` with `submenu`
+// naming the same menu) adds a level each time, and the copy recurses.
+const int kMaxSubmenuDepth = 32;
+int g_submenu_depth = 0;
+
+class SubmenuLevel {
+ public:
+  SubmenuLevel() { ++g_submenu_depth; }
+  ~SubmenuLevel() { --g_submenu_depth; }
+  bool too_deep() const { return g_submenu_depth > kMaxSubmenuDepth; }
+};
+
 // The item's submenu and title from a description's `submenu` (the last step
 // of building an item).
 void ApplySubmenu(MenuItem& item, const CefRefPtr<CefV8Value>& description,
                   const std::string& title) {
+  SubmenuLevel level;
   CefRefPtr<CefV8Value> submenu;
-  if (!GetValueOption(description, "submenu", submenu)) submenu = CefV8Value::CreateNull();
+  if (level.too_deep() || !GetValueOption(description, "submenu", submenu)) {
+    submenu = CefV8Value::CreateNull();
+  }
   if (CefRefPtr<MenuObject> menu_object = MenuObject::FromValue(submenu)) {
     submenu = menu_object->ItemsValue();
   }

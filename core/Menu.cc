@@ -70,6 +70,8 @@ void MenuItem::Changed() {
 }
 
 void MenuItem::set_title(const std::string& title) {
+  // An item with a submenu shows and reads the submenu's title: both follow.
+  if (submenu_) submenu_->set_title(title);
   if (title_ == title) return;
   title_ = title;
   Changed();

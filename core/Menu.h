@@ -98,6 +98,7 @@ class MenuItem {
 
   bool is_separator() const { return separator_; }
   const std::string& title() const { return title_; }  // UTF-8
+  // Renames the submenu too, when the item has one.
   void set_title(const std::string& title);
   int32_t tag() const { return tag_; }
   void set_tag(int32_t tag);
@@ -147,7 +148,7 @@ class MenuItem {
   Menu* menu_ = nullptr;
 };
 
-class Menu {
+class Menu : public std::enable_shared_from_this<Menu> {
  public:
   static std::shared_ptr<Menu> Create(std::string title = std::string());
   ~Menu();

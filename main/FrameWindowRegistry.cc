@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Tasks.h"
+#include "main/MainMenu.h"
 #include "main/WindowType.h"
 #include "platform/PlainNativeWindow.h"
 
@@ -63,6 +64,7 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
     windows_.erase(found);
     hosts_.erase(handle);
   });
+  AttachMainMenuBar(*result);
   result->set_activation_observer(
       [this](BrowserFrameWindow* changed, bool active) { OnActiveChanged(changed, active); });
   result->Initialize(info, show);

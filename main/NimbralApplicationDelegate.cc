@@ -1,10 +1,12 @@
 #include "main/NimbralApplicationDelegate.h"
 
+#include "core/AppConfig.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
 #include "engine/Url.h"
 #include "main/ClientHandler.h"
+#include "main/MainMenu.h"
 #include "main/WindowType.h"
 
 namespace nimbral {
@@ -20,10 +22,13 @@ NimbralApplicationDelegate::NimbralApplicationDelegate(Engine& engine, std::stri
 void NimbralApplicationDelegate::CreateApp() {
   NIMBRAL_REQUIRE_UI_THREAD();
   NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::createApp";
+  InstallMainMenu(AppConfig::GetInstance()->GetResourcePath("MainMenu.xml"));
   AllowOfflinePageToReachStartHost();
   if (auto handler = ClientHandler::GetInstance()) {
     handler->CreateBrowserWindow(main_url_, kMainWindowType);
   }
+  // The tray reaches the session bus on its own; the first load never waits.
+  PostTask(ThreadId::kUI, []() { StartDockTile(); });
 }
 
 void NimbralApplicationDelegate::AllowOfflinePageToReachStartHost() {

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
+#include "engine/BrowserCommands.h"
 #include "engine/Engine.h"
 #include "engine/Tasks.h"
 #include "main/AppSchemeHandler.h"
@@ -19,7 +20,9 @@
 #include "main/TalkbackLoader.h"
 #include "main/WindowObjectSource.h"
 #include "platform/DefaultSecretStore.h"
+#include "platform/DockTile.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/MenuPlatform.h"
 #include "platform/NativeWindow.h"
 #include "platform/Screens.h"
 #include "platform/SystemLog.h"
@@ -83,6 +86,10 @@ int main(int argc, char* argv[]) {
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
   Screens::SetDefault(CreateScreens().release());
   WindowSystem::SetDefault(CreateWindowSystem().release());
+  // Menus, the tray and page commands of this desktop, for the process's life.
+  MenuPlatform::SetDefault(CreateMenuPlatform().release());
+  DockTile::SetDefault(CreateDockTile().release());
+  SetBrowserCommands(CreateBrowserCommands().release());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.

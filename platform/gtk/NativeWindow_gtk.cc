@@ -84,13 +84,23 @@ void NativeWindowGtk::BuildLayout() {
   cloak_ = std::make_unique<CloakViewGtk>(GTK_OVERLAY(overlay_));
   gtk_box_pack_start(GTK_BOX(column), nav_bar_.widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), overlay_, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), column);
+  // The engine's window may already hold a box for bars (the menu bar goes
+  // first in it): the layout goes below them. Otherwise it is the window's
+  // content and the bars' box.
+  auto* outer = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kWindowBoxKey));
+  if (outer && GTK_IS_BOX(outer)) {
+    gtk_box_pack_end(GTK_BOX(outer), column, TRUE, TRUE, 0);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window_), column);
+    g_object_set_data(G_OBJECT(window_), kWindowBoxKey, column);
+    outer = column;
+  }
   gtk_widget_show(column);
   gtk_widget_show(overlay_);
   gtk_widget_show(page_slot_);
   g_object_set_data(G_OBJECT(window_), kContentSlotKey, page_slot_);
-  g_object_set_data(G_OBJECT(window_), kWindowBoxKey, column);
   column_ = column;
+  bars_box_ = outer;
 }
 
 void NativeWindowGtk::ConnectSignals() {
@@ -383,13 +393,14 @@ ScreenRect NativeWindowGtk::PageRect() const {
 }
 
 double NativeWindowGtk::MenuBarHeight() const {
-  if (!column_) return 0;
+  if (!bars_box_) return 0;
   // Whatever sits above the navigation bar and the page: the menu bar.
   double height = 0;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(column_));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(bars_box_));
   for (GList* child = children; child; child = child->next) {
     GtkWidget* widget = GTK_WIDGET(child->data);
-    if (widget == nav_bar_.widget() || widget == overlay_ || !gtk_widget_get_visible(widget)) {
+    if (widget == column_ || widget == nav_bar_.widget() || widget == overlay_ ||
+        !gtk_widget_get_visible(widget)) {
       continue;
     }
     const int allocated = gtk_widget_get_allocated_height(widget);

@@ -173,6 +173,20 @@ TEST_F(MenuObjectScriptTest, UpdateRebuildsItemsAndSubmenus) {
   });
 }
 
+TEST_F(MenuObjectScriptTest, SubmenusNestOnlySoDeep) {
+  // A menu copied into its own item again and again, and a deep literal.
+  ExpectCases({
+      {"var m = app.menu; m.items = [{title: 'a', tag: 1}]; "
+       "for (var i = 0; i < 200; i++) m.update({tag: 1, title: 'a', submenu: m}); "
+       "var depth = 0, s = m; while (s && s.itemByTag(1) && s.itemByTag(1).submenu) "
+       "{ s = s.itemByTag(1).submenu; depth++; } depth <= 33 && depth >= 30",
+       "true"},
+      {"var d = {title: 'x', tag: 2}; for (var j = 0; j < 40; j++) d = {title: 'x', tag: 2, "
+       "submenu: [d]}; m.items = [d]; m.itemCount",
+       "1"},
+  });
+}
+
 TEST_F(MenuObjectScriptTest, RadioGroupsIconAndItemsWrites) {
   ExpectCases({
       {"var m = app.menu; m.items = [{tag: 1}, {tag: 2, checked: true}, {tag: 3}]; "

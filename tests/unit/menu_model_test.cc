@@ -256,6 +256,7 @@ TEST(MenuModelTest, UpdateSnapshotAndInPlaceUpdate) {
   EXPECT_EQ(menu->ItemAt(2)->title(), "untagged");
   EXPECT_EQ(menu->ItemAt(4)->submenu(), submenu);  // the submenu stays
   EXPECT_EQ(menu->ItemAt(4)->title(), "Renamed");
+  EXPECT_EQ(*DescribeItem(*menu->ItemAt(4)).title, "Renamed");  // reads the submenu's title
 
   EXPECT_TRUE(EnableItemByTag(*menu, 1, true));
   EXPECT_TRUE(menu->ItemAt(0)->enabled());
@@ -288,9 +289,9 @@ TEST(MenuModelTest, ObserversHearEveryVisibleChangeOfTheirMenu) {
   item->set_checked(true);
   item->set_radio(true);
   item->set_key_equivalent(u'k', 0);
-  item->set_submenu(submenu);
-  EXPECT_EQ(observer.changes, 7);
   item->set_title("b");  // no change, no call
+  EXPECT_EQ(observer.changes, 6);
+  item->set_submenu(submenu);
   EXPECT_EQ(observer.changes, 7);
 
   submenu->Append(Tagged(2));

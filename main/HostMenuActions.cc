@@ -1,0 +1,39 @@
+#include "main/HostMenuActions.h"
+
+#include "api/AppObject.h"
+#include "core/AppConfig.h"
+#include "core/NimbralSwitches.h"
+#include "main/BrowserFrameWindow.h"
+#include "platform/MenuPlatform.h"
+
+namespace nimbral {
+namespace {
+
+const char kAboutName[] = "Nimbral";
+const char kAboutVersion[] = "8.0.0.6";
+
+}  // namespace
+
+void DefaultHostMenuActions::Quit() {
+  NIMBRAL_TRACE(kTraceApp) << "NimbralApplication::terminate";
+  AppObjectImpl::GetInstance()->Terminate();
+}
+
+void DefaultHostMenuActions::CloseWindow(BrowserFrameWindow& window) { window.Close(); }
+
+void DefaultHostMenuActions::About() {
+  MenuPlatform::Default().ShowAboutDialog(kAboutName, kAboutVersion);
+}
+
+void DefaultHostMenuActions::CheckForUpdates() {
+  const AppConfig* config = AppConfig::GetInstance();
+  if (config && !config->appcast_url().empty()) {
+    NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::checkForUpdates "
+                             << config->appcast_url();
+    return;
+  }
+  NIMBRAL_TRACE(kTraceApp)
+      << "NimbralApplicationDelegate::checkForUpdates: no update framework in use";
+}
+
+}  // namespace nimbral
