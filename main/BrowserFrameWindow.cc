@@ -10,6 +10,7 @@
 #include "core/NimbralSwitches.h"
 #include "main/FrameGeometry.h"
 #include "main/WindowType.h"
+#include "platform/PlainNativeWindow.h"
 #include "platform/Screens.h"
 
 namespace nimbral {
@@ -49,6 +50,9 @@ BrowserFrameWindow::BrowserFrameWindow(HostWindow* host, std::unique_ptr<NativeW
   native_->SetNavigationBarDelegate(this);
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow::initWithInfo type:" << type;
 }
+
+BrowserFrameWindow::BrowserFrameWindow(HostWindow* host, int type)
+    : BrowserFrameWindow(host, std::make_unique<PlainNativeWindow>(), type) {}
 
 BrowserFrameWindow::~BrowserFrameWindow() {
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow::dealloc";

@@ -32,6 +32,8 @@ class BrowserFrameWindow : public WindowFrame,
   // `host` is the engine's window (owned by the window system); `native` is
   // the window system's view of it.
   BrowserFrameWindow(HostWindow* host, std::unique_ptr<NativeWindow> native, int type);
+  // A window kept in memory only (no window system): for tests.
+  BrowserFrameWindow(HostWindow* host, int type);
   ~BrowserFrameWindow() override;
   BrowserFrameWindow(const BrowserFrameWindow&) = delete;
   BrowserFrameWindow& operator=(const BrowserFrameWindow&) = delete;

@@ -8,6 +8,7 @@
 #include "main/NimbralApplication.h"
 #include "main/WindowType.h"
 #include "core/LogUrl.h"
+#include "platform/DockTile.h"
 
 namespace nimbral {
 namespace {
@@ -44,6 +45,8 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
         return CreateBrowserWindow(url, type);
       }) {
   SetUserAttention(&attention_);
+  // The tray item lights with the windows' urgency hint.
+  attention_.set_tray_attention_hook([](bool on) { DockTile::Default().SetAttention(on); });
   SetContextMenuWindowHooks(&context_menu_hooks_);
   windows_.set_on_application_activated([this]() { attention_.OnApplicationActivated(); });
   life_span_.set_notifications(&notifications_);

@@ -5,11 +5,11 @@
 
 #include "engine/Client.h"
 #include "engine/Engine.h"
+#include "main/AttentionCycle.h"
 #include "main/ClientContextMenu.h"
 #include "main/ClientDisplay.h"
 #include "main/ClientKeyboard.h"
 #include "main/ClientLifeSpan.h"
-#include "main/AttentionCycle.h"
 #include "main/ClientLoad.h"
 #include "main/ClientNotifications.h"
 #include "main/FrameWindowRegistry.h"

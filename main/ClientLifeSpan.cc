@@ -3,6 +3,7 @@
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/ClientNotifications.h"
+#include "main/WindowObjectSource.h"
 
 namespace nimbral {
 
@@ -23,6 +24,7 @@ void ClientLifeSpan::OnAfterCreated(std::shared_ptr<Browser> browser) {
   BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
   if (window) window->SetBrowser(browser);
   if (main_browser_.RecordIfFirst(browser) && window) window->set_is_main_window(true);
+  if (window) InstallPendingWindowObjects(*window);
 }
 
 void ClientLifeSpan::OnBeforeClose(std::shared_ptr<Browser> browser) {

@@ -5,6 +5,7 @@
 
 #include "main/MainMenu.h"
 #include "engine/Tasks.h"
+#include "main/MainMenu.h"
 #include "main/WindowType.h"
 #include "platform/PlainNativeWindow.h"
 
@@ -68,10 +69,10 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
     hosts_.erase(handle);
     creation_order_.erase(std::find(creation_order_.begin(), creation_order_.end(), handle));
   });
+  AttachMainMenuBar(*result);
   result->set_activation_observer(
       [this](BrowserFrameWindow* changed, bool active) { OnActiveChanged(changed, active); });
   result->Initialize(info, show);
-  AttachMainMenuBar(*result);
   return result;
 }
 
@@ -85,6 +86,13 @@ BrowserFrameWindow* FrameWindowRegistry::FindByPageId(uint64_t page_id) const {
   for (const auto& entry : windows_) {
     const std::shared_ptr<Browser>& browser = entry.second->browser();
     if (browser && browser->GetPageId() == page_id) return entry.second.get();
+  }
+  return nullptr;
+}
+
+BrowserFrameWindow* FrameWindowRegistry::key_window() const {
+  for (const auto& entry : windows_) {
+    if (entry.second->native().IsActive()) return entry.second.get();
   }
   return nullptr;
 }

@@ -37,6 +37,9 @@ class FrameWindowRegistry {
   // nullptr).
   BrowserFrameWindow* last_active() const { return Find(last_active_); }
   bool any_active() const { return any_active_; }
+  // The frame window that is the active (key) window now, or nullptr: where
+  // the application menu's commands go.
+  BrowserFrameWindow* key_window() const;
   // Runs when a frame window becomes active while none was: the
   // application became active.
   void set_on_application_activated(std::function<void()> callback) {

@@ -129,12 +129,12 @@ int main(int argc, char* argv[]) {
   RegisterAppScheme(engine);
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
+  Screens::SetDefault(CreateScreens().release());
+  WindowSystem::SetDefault(CreateWindowSystem().release());
   // Menus, the tray and page commands of this desktop, for the process's life.
   MenuPlatform::SetDefault(CreateMenuPlatform().release());
   DockTile::SetDefault(CreateDockTile().release());
   SetBrowserCommands(CreateBrowserCommands().release());
-  Screens::SetDefault(CreateScreens().release());
-  WindowSystem::SetDefault(CreateWindowSystem().release());
   SystemIntegration::Start(CreatePowerMonitor());
   CaptureService::GetInstance()->set_portal_capturer(&CaptureWithScreenshotPortal);
   // Host names are resolved on the file thread; results come back to the UI thread.

@@ -9,6 +9,8 @@ namespace {
 const char kSelfKey[] = "nimbral-host-window";
 // Set by the window system's frame layout: the box the page goes into.
 const char kContentSlotKey[] = "nimbral-content-slot";
+// The window's content: a vertical box, bars on top, the web view below.
+const char kContentBoxKey[] = "nimbral-window-box";
 
 }  // namespace
 
@@ -21,6 +23,10 @@ HostWindowGtk::HostWindowGtk(const HostWindowOptions& options,
   gtk_window_set_default_size(GTK_WINDOW(window_), options.width, options.height);
   gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
   g_object_set_data(G_OBJECT(window_), kSelfKey, this);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
+  gtk_widget_show(box);
+  g_object_set_data(G_OBJECT(window_), kContentBoxKey, box);
   g_signal_connect(window_, "destroy", G_CALLBACK(&HostWindowGtk::OnDestroy), this);
 }
 
@@ -74,11 +80,13 @@ void HostWindowGtk::SetClosedCallback(std::function<void()> on_closed) {
 }
 
 void HostWindowGtk::Attach(GtkWidget* view) {
+  // Inside the window system's frame layout the page has its own slot.
   auto* slot = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kContentSlotKey));
   if (slot) {
     gtk_box_pack_start(GTK_BOX(slot), view, TRUE, TRUE, 0);
   } else {
-    gtk_container_add(GTK_CONTAINER(window_), view);
+    GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kContentBoxKey));
+    gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
   }
   gtk_widget_show(view);
   // Keys typed into the window go to the page.

@@ -84,13 +84,23 @@ void NativeWindowGtk::BuildLayout() {
   cloak_ = std::make_unique<CloakViewGtk>(GTK_OVERLAY(overlay_));
   gtk_box_pack_start(GTK_BOX(column), nav_bar_.widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), overlay_, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), column);
+  // The engine's window may already hold a box for bars (the menu bar goes
+  // first in it): the layout goes below them. Otherwise it is the window's
+  // content and the bars' box.
+  auto* outer = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kWindowBoxKey));
+  if (outer && GTK_IS_BOX(outer)) {
+    gtk_box_pack_end(GTK_BOX(outer), column, TRUE, TRUE, 0);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window_), column);
+    g_object_set_data(G_OBJECT(window_), kWindowBoxKey, column);
+    outer = column;
+  }
   gtk_widget_show(column);
   gtk_widget_show(overlay_);
   gtk_widget_show(page_slot_);
   g_object_set_data(G_OBJECT(window_), kContentSlotKey, page_slot_);
-  g_object_set_data(G_OBJECT(window_), kWindowBoxKey, column);
   column_ = column;
+  bars_box_ = outer;
 }
 
 void NativeWindowGtk::ConnectSignals() {
@@ -286,7 +296,10 @@ void NativeWindowGtk::Present() {
     gtk_window_move(window_, root.x, root.y);
   }
   gtk_widget_show(widget);
-  if (IsMinimized()) gtk_window_deiconify(window_);
+  if (IsMinimized()) {
+    gtk_window_deiconify(window_);
+    state_ = GdkWindowState(state_ & ~GDK_WINDOW_STATE_ICONIFIED);
+  }
   GdkWindow* gdk = gtk_widget_get_window(widget);
   guint32 time = (gdk && GDK_IS_X11_WINDOW(gdk)) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
   gtk_window_present_with_time(window_, time);
@@ -305,30 +318,38 @@ bool NativeWindowGtk::IsVisible() const {
 
 bool NativeWindowGtk::IsActive() const { return window_ && gtk_window_is_active(window_); }
 
+// State changes read back at once, as asked; the window manager's next state
+// event tells the truth.
 void NativeWindowGtk::Minimize() {
   if (!window_) return;
   // Iconify marks the window even when it is not mapped yet.
   gtk_window_iconify(window_);
+  state_ = GdkWindowState(state_ | GDK_WINDOW_STATE_ICONIFIED);
 }
 
 void NativeWindowGtk::Deminimize() {
   if (!window_) return;
   gtk_window_deiconify(window_);
+  state_ = GdkWindowState(state_ & ~GDK_WINDOW_STATE_ICONIFIED);
   if (gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
 }
 
 bool NativeWindowGtk::IsMinimized() const { return state_ & GDK_WINDOW_STATE_ICONIFIED; }
 
 void NativeWindowGtk::Maximize() {
-  if (window_) gtk_window_maximize(window_);
+  if (!window_) return;
+  gtk_window_maximize(window_);
+  state_ = GdkWindowState(state_ | GDK_WINDOW_STATE_MAXIMIZED);
 }
 
 void NativeWindowGtk::Unmaximize() {
-  if (window_) gtk_window_unmaximize(window_);
+  if (!window_) return;
+  gtk_window_unmaximize(window_);
+  state_ = GdkWindowState(state_ & ~GDK_WINDOW_STATE_MAXIMIZED);
 }
 
 bool NativeWindowGtk::IsMaximized() const {
-  return window_ && (state_ & GDK_WINDOW_STATE_MAXIMIZED || gtk_window_is_maximized(window_));
+  return window_ && (state_ & GDK_WINDOW_STATE_MAXIMIZED);
 }
 
 void NativeWindowGtk::SetUrgent(bool urgent) {
@@ -372,13 +393,14 @@ ScreenRect NativeWindowGtk::PageRect() const {
 }
 
 double NativeWindowGtk::MenuBarHeight() const {
-  if (!column_) return 0;
+  if (!bars_box_) return 0;
   // Whatever sits above the navigation bar and the page: the menu bar.
   double height = 0;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(column_));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(bars_box_));
   for (GList* child = children; child; child = child->next) {
     GtkWidget* widget = GTK_WIDGET(child->data);
-    if (widget == nav_bar_.widget() || widget == overlay_ || !gtk_widget_get_visible(widget)) {
+    if (widget == column_ || widget == nav_bar_.widget() || widget == overlay_ ||
+        !gtk_widget_get_visible(widget)) {
       continue;
     }
     const int allocated = gtk_widget_get_allocated_height(widget);

@@ -92,6 +92,7 @@ class NativeWindowGtk : public NativeWindow {
   NativeWindowStyle style_;
   NativeWindowDelegate* delegate_ = nullptr;
   GtkWidget* column_ = nullptr;
+  GtkWidget* bars_box_ = nullptr;  // holds the menu bar (column_ or the engine's box)
   GtkWidget* overlay_ = nullptr;
   GtkWidget* page_slot_ = nullptr;
   NavigationBarGtk nav_bar_;

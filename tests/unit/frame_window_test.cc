@@ -133,6 +133,23 @@ TEST_F(FrameWindowTest, CreationPerTypeAndPopupFeatures) {
   }
 }
 
+TEST_F(FrameWindowTest, PinToScreenMovesOnlyToAnotherKnownScreen) {
+  // A second screen on the right, top-aligned with the primary one.
+  screens_.screens.push_back(FakeScreens::MakeScreen(8, false, 1440, -124, 1280, 1024));
+  BrowserFrameWindow* window = Open("http://chat.example/", kPopupWindowType);
+  const ScreenRect start = window->native().Frame();
+  for (int id : {0, 7, 99}) {
+    window->PinToScreenWithId(id);
+    EXPECT_EQ(start, window->native().Frame()) << id;
+  }
+  window->PinToScreenWithId(8);
+  EXPECT_EQ((ScreenRect{1440, -124, 800, 600}), window->native().Frame());
+  // F9's step: pulled back inside the screen it is on now.
+  window->ResizeBy(0, 0, false);
+  EXPECT_EQ((ScreenRect{1440, -124, 800, 600}), window->native().Frame());
+  EXPECT_EQ(300 + 124, window->Position().y);
+}
+
 TEST_F(FrameWindowTest, RegistrationIsDecidedOnceByTheFirstUrl) {
   struct Case {
     const char* first;
