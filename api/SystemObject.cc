@@ -197,9 +197,11 @@ CefRefPtr<CefV8Value> CreateDisplayDescriptors() {
 
 void OpenExternalUrl(const std::string& url) {
   if (!IsUrlForDesktop(url)) {
+    // A page decides the text: the line shows only its beginning.
+    const size_t kShown = 200;
     NIMBRAL_TRACE(kTraceApp) << "SystemObject::openExternal dropped a URL that is not a web or "
                                 "mail link: "
-                             << url;
+                             << url.substr(0, kShown) << (url.size() > kShown ? "..." : "");
     return;
   }
   NIMBRAL_TRACE(kTraceApp) << "SystemObject::openExternal " << url;

@@ -39,13 +39,19 @@ leftovers=$(find "$XDG_RUNTIME_DIR" -name 'nimbral-capture-*' | wc -l)
 
 echo fixed >"$state_dir/tool-mode"
 page_step 2
-expect_title_matching() { # extended regular expression, seconds
+# Prints the first window title matching an extended regular expression,
+# waiting up to $2 seconds; fails (status 1) when none appears.
+title_matching() { # expression, seconds
   local deadline=$((SECONDS + $2)) title
   while ((SECONDS < deadline)); do
     title=$(xwininfo -root -children | grep -oE "\"$1\"" | head -n1 || true)
     [[ -n $title ]] && { echo "${title//\"/}"; return 0; }
     sleep 0.2
   done
+  return 1
+}
+expect_title_matching() { # expression, seconds
+  title_matching "$1" "$2" && return 0
   xwininfo -root -children | grep -oE '"Capture [^"]*"' >&2 || true
   fail "no window title matching $1"
 }
@@ -64,8 +70,15 @@ wait_for_maim() {
   sleep 1
 }
 wait_for_maim
-xdotool mousemove 200 150 mousedown 1 sleep 0.3 mousemove 300 220 sleep 0.3 mousemove 400 300 sleep 0.3 mouseup 1
-title=$(expect_title_matching "Capture 3 [0-9]+x[0-9]+ [0-9]+ iVBORw0KGgoA" 30)
+# A drag made before the selection grabbed the pointer goes to the page
+# instead; the drag is repeated until the capture has come back.
+title=""
+for ((attempt = 0; attempt < 5; attempt++)); do
+  xdotool mousemove 200 150 mousedown 1 sleep 0.3 mousemove 300 220 sleep 0.3 \
+    mousemove 400 300 sleep 0.3 mouseup 1
+  title=$(title_matching "Capture 3 [0-9]+x[0-9]+ [0-9]+ iVBORw0KGgoA" 6) && break
+done
+[[ -n $title ]] || title=$(expect_title_matching "Capture 3 [0-9]+x[0-9]+ [0-9]+ iVBORw0KGgoA" 1)
 size=${title#Capture 3 }
 size=${size%% *}
 width=${size%x*} height=${size#*x}
@@ -76,5 +89,9 @@ page_step 4
 expect_title "Capture 4 Running" 30
 wait_for_maim
 # Held for a moment: the selection looks at the keyboard's state now and then.
-xdotool keydown Escape sleep 0.5 keyup Escape
-expect_title "Capture 4 null" 30
+# Repeated like the drag; an extra Escape after the cancel reaches the page.
+for ((attempt = 0; attempt < 5; attempt++)); do
+  xdotool keydown Escape sleep 0.5 keyup Escape
+  wait_for_window "Capture 4 null" 6 >/dev/null && break
+done
+expect_title "Capture 4 null" 5
