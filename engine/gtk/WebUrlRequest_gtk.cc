@@ -14,6 +14,9 @@ namespace nimbral {
 
 namespace {
 
+// As many redirects as a browser follows before it gives up.
+const int kMaxRedirects = 20;
+
 // A libsoup error that is not a cancellation, mapped like a page's load error.
 int ErrorCodeFor(const GError* error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return kNetErrorAborted;
@@ -117,6 +120,14 @@ class WebUrlRequestGtk : public WebUrlRequest,
     // The system's proxy settings and certificate database are the session's defaults.
     session_ = soup_session_new();
     soup_session_add_feature(session_, SOUP_SESSION_FEATURE(jar_));
+    SendMessage(/*with_body=*/true);
+  }
+
+  // Sends message_; the jar adds the cookies for its URL and keeps what it sets.
+  void SendMessage(bool with_body) {
+    // Redirects are followed here, as a browser follows them (libsoup would
+    // not follow a 307 or 308 of a POST).
+    soup_message_add_flags(message_, SOUP_MESSAGE_NO_REDIRECT);
     GUri* uri = soup_message_get_uri(message_);
     soup_message_set_site_for_cookies(message_, uri);
     soup_message_set_first_party(message_, uri);
@@ -130,7 +141,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
         soup_message_headers_append(headers, header.first.c_str(), header.second.c_str());
       }
     }
-    if (!request_.body.empty() || !content_type.empty()) {
+    if (with_body && (!request_.body.empty() || !content_type.empty())) {
       GBytes* body = g_bytes_new(request_.body.data(), request_.body.size());
       soup_message_set_request_body_from_bytes(
           message_, content_type.empty() ? nullptr : content_type.c_str(), body);
@@ -138,6 +149,41 @@ class WebUrlRequestGtk : public WebUrlRequest,
     }
     soup_session_send_and_read_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_,
                                      &WebUrlRequestGtk::OnAnswer, Hold());
+  }
+
+  // Starts the next hop when the answer is a redirect; false when it is the
+  // final answer. A redirect that cannot be followed ends the request.
+  bool FollowRedirect() {
+    guint status = soup_message_get_status(message_);
+    bool keeps_method = status == 307 || status == 308;
+    if (!keeps_method && status != 301 && status != 302 && status != 303) return false;
+    const char* location =
+        soup_message_headers_get_one(soup_message_get_response_headers(message_), "Location");
+    if (!location) return false;
+    if (++redirects_ > kMaxRedirects) {
+      Fail(kNetErrorFailed);
+      return true;
+    }
+    GUri* next = g_uri_parse_relative(soup_message_get_uri(message_), location,
+                                      static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    char* next_text = next ? g_uri_to_string(next) : nullptr;
+    bool usable = next_text && IsWebRequestScheme(next_text);
+    g_free(next_text);
+    if (!usable) {
+      if (next) g_uri_unref(next);
+      Fail(kNetErrorUnknownUrlScheme);
+      return true;
+    }
+    // Like a browser: 303, and 301 or 302 of a POST, continue as GET without a body.
+    std::string method = soup_message_get_method(message_);
+    bool with_body = keeps_method;
+    if (!keeps_method && (status == 303 || method == "POST")) method = "GET";
+    NIMBRAL_TRACE(kTraceApp) << "WebUrlRequestGtk redirected (" << status << ")";
+    g_object_unref(message_);
+    message_ = soup_message_new_from_uri(method.c_str(), next);
+    g_uri_unref(next);
+    SendMessage(with_body);
+    return true;
   }
 
   static void OnJarChanged(SoupCookieJar*, SoupCookie* old_cookie, SoupCookie* new_cookie,
@@ -158,7 +204,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
       // Cancelled meanwhile; the end has been reported.
     } else if (error) {
       self->Fail(ErrorCodeFor(error));
-    } else {
+    } else if (!self->FollowRedirect()) {
       self->response_.status = static_cast<int>(soup_message_get_status(self->message_));
       const char* reason = soup_message_get_reason_phrase(self->message_);
       self->response_.status_text = reason ? reason : "";
@@ -246,6 +292,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
   WebResponse response_;
   std::string body_;
   int pending_cookie_writes_ = 0;
+  int redirects_ = 0;
   bool ended_ = false;
 };
 

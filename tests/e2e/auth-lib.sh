@@ -62,7 +62,7 @@ start_auth_server() {
 expect_page_verdict() { # prefix, seconds
   if ! wait_for_window "$1 OK" "$2" >/dev/null; then
     local titles
-    titles=$(xwininfo -root -children 2>/dev/null | grep -oE "\"$1[^\"]*\"" | head -n3)
+    titles=$(xwininfo -root -children 2>/dev/null | sed -n "s/^[^\"]*\"\($1 .*\)\": (.*/\1/p" | head -n3)
     fail "the page's checks did not pass: ${titles:-no window}"
   fi
 }

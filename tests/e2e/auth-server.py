@@ -7,6 +7,7 @@ over TLS and prints that port on the second line.
   POST /login/ok      200, sets the cookie "login=granted", answers with the
                       request's body, content type and cookies as JSON
   POST /login/deny    401 "Unauthorized", body "denied"
+  POST /login/hop     307 to /login/ok, setting the cookie "hop=1" on the way
   GET  /cookies       the request's Cookie header as text
 Every POST's body is appended to the file given as the second argument.
 """
@@ -54,6 +55,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             }
             return self.answer(200, json.dumps(seen), "application/json",
                                "login=granted; Path=/")
+        if self.path == "/login/hop":
+            self.send_response(307)
+            self.send_header("Location", "/login/ok")
+            self.send_header("Set-Cookie", "hop=1; Path=/")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return None
         if self.path == "/login/deny":
             return self.answer(401, "denied", reason="Unauthorized")
         return self.answer(404, "no such endpoint")
