@@ -20,23 +20,39 @@ class Frame {
   virtual void LoadURL(const std::string& url) = 0;
 };
 
+// Editing commands a browser runs in its focused frame.
+enum class EditCommand { kCut, kCopy, kPaste, kUndo, kRedo, kSelectAll };
+
 // One page view. All methods run on the UI thread.
 class Browser {
  public:
   virtual ~Browser() = default;
   // Stable for the browser's life; different for every browser.
   virtual int GetIdentifier() const = 0;
+  // The page identifier script contexts of this browser report (0: none).
+  virtual uint64_t GetPageId() const { return 0; }
   // The frame window that hosts this browser (the parent given at creation).
   virtual WindowHandle GetWindowHandle() const = 0;
   virtual bool IsPopup() const = 0;
-  // The engine's identifier of the page, as script contexts report it (0: none).
-  virtual uint64_t GetPageId() const { return 0; }
   virtual std::shared_ptr<Frame> GetMainFrame() = 0;
   virtual std::string GetTitle() const = 0;
   virtual void Reload() = 0;
   virtual void ReloadIgnoreCache() = 0;
   // Closes the page; the client's OnBeforeClose follows.
   virtual void CloseBrowser() = 0;
+
+  // History and loading.
+  virtual bool CanGoBack() const { return false; }
+  virtual bool CanGoForward() const { return false; }
+  virtual void GoBack() {}
+  virtual void GoForward() {}
+  virtual void StopLoad() {}
+  // Runs an editing command in the focused frame (nothing without focus).
+  virtual void ExecuteEditCommand(EditCommand command) {}
+  // Opens the developer tools of the page (when they are enabled).
+  virtual void ShowDevTools() {}
+  // Gives the page keyboard focus.
+  virtual void SetFocus() {}
 };
 
 // Per-browser settings; everything not listed stays at the engine's default.

@@ -1,8 +1,10 @@
 #include "main/ClientHandler.h"
 
 #include "api/AppObject.h"
+#include "api/UserAttention.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "main/DeveloperMode.h"
 #include "main/WindowType.h"
 
 namespace nimbral {
@@ -29,22 +31,46 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
       life_span_(windows_, main_browser_, popups_, [this]() { engine_.QuitMessageLoop(); }),
       load_(windows_),
       display_(windows_),
+      keyboard_(windows_, IsDeveloperMode()),
+      attention_target_(windows_, main_browser_),
+      attention_(attention_target_,
+                 [](int64_t delay_ms, std::function<void()> task) {
+                   PostDelayedTask(ThreadId::kUI, std::move(task), delay_ms);
+                 }),
+      context_menu_hooks_(windows_),
       notifications_(windows_, gate_, [this](const std::string& url, int type) {
         return CreateBrowserWindow(url, type);
       }) {
   life_span_.set_notifications(&notifications_);
   load_.set_notifications(&notifications_);
+  SetUserAttention(&attention_);
+  SetContextMenuWindowHooks(&context_menu_hooks_);
+  windows_.set_on_application_activated([this]() { attention_.OnApplicationActivated(); });
+}
+
+ClientHandler::~ClientHandler() {
+  if (GetUserAttention() == &attention_) SetUserAttention(nullptr);
+  SetContextMenuWindowHooks(nullptr);
 }
 
 bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   NIMBRAL_REQUIRE_UI_THREAD();
   NIMBRAL_TRACE(kTraceApp) << "ClientHandler::CreateBrowserWindow " << url << " type:" << type;
-  BrowserFrameWindow* window = windows_.Create(engine_, type);
+  BrowserFrameCreateInfo create;
+  create.type = type;
+  BrowserFrameWindow* window = windows_.Create(engine_, create, type != kMainWindowType);
   if (!window) return false;
-  if (type != kMainWindowType) window->Show();
   WindowInfo info;
   info.parent = window->handle();
-  return engine_.CreateBrowser(info, shared_from_this(), url, BrowserSettings());
+  BrowserSettings settings;
+  settings.developer_tools_disabled = !IsDeveloperMode();
+  settings.fullscreen_enabled = IsDeveloperMode();
+  return engine_.CreateBrowser(info, shared_from_this(), url, settings);
+}
+
+void ClientHandler::ForwardMenuAction(int tag) {
+  if (tag == 0) return;
+  if (BrowserFrameWindow* window = main_window()) window->HandleMenuActionForTag(tag);
 }
 
 BrowserFrameWindow* ClientHandler::main_window() const {

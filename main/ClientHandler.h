@@ -5,14 +5,19 @@
 
 #include "engine/Client.h"
 #include "engine/Engine.h"
+#include "main/ClientContextMenu.h"
 #include "main/ClientDisplay.h"
+#include "main/ClientKeyboard.h"
 #include "main/ClientLifeSpan.h"
+#include "main/AttentionCycle.h"
 #include "main/ClientLoad.h"
 #include "main/ClientNotifications.h"
 #include "main/FrameWindowRegistry.h"
 #include "main/MainBrowserRecord.h"
 #include "main/NavigationGate.h"
 #include "main/PopupPolicy.h"
+#include "main/WindowAttentionTarget.h"
+#include "main/WindowContextMenuHooks.h"
 #include "platform/ExternalBrowser.h"
 
 namespace nimbral {
@@ -29,6 +34,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
 
   // Pages outside the allow list open in `external`.
   explicit ClientHandler(Engine& engine, ExternalBrowser& external = ExternalBrowser::Default());
+  ~ClientHandler() override;
   ClientHandler(const ClientHandler&) = delete;
   ClientHandler& operator=(const ClientHandler&) = delete;
 
@@ -49,10 +55,18 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   std::shared_ptr<Browser> main_browser() const { return main_browser_.browser(); }
   // Sends close to every frame window (termination).
   void CloseAllWindows() { windows_.CloseAll(); }
+  // Passes a menu command (a hot key's, the application menu's) to the main
+  // window; tag 0 and a missing main window do nothing.
+  void ForwardMenuAction(int tag);
+  FrameWindowRegistry& windows() { return windows_; }
+  // The attention cycle behind appWindow.signal.
+  AttentionCycle& attention() { return attention_; }
 
   LifeSpanHandler* GetLifeSpanHandler() override { return &life_span_; }
   LoadHandler* GetLoadHandler() override { return &load_; }
   DisplayHandler* GetDisplayHandler() override { return &display_; }
+  KeyboardHandler* GetKeyboardHandler() override { return &keyboard_; }
+  ContextMenuHandler* GetContextMenuHandler() override { return &context_menu_; }
   NotificationPresenter* GetNotificationPresenter() override { return &notifications_; }
   ClientNotifications& notifications() { return notifications_; }
 
@@ -65,6 +79,11 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   ClientLifeSpan life_span_;
   ClientLoad load_;
   ClientDisplay display_;
+  ClientKeyboard keyboard_;
+  WindowAttentionTarget attention_target_;
+  AttentionCycle attention_;
+  WindowContextMenuHooks context_menu_hooks_;
+  ClientContextMenu context_menu_;
   ClientNotifications notifications_;
 };
 

@@ -1,14 +1,23 @@
 #include "main/ClientLoad.h"
 
+#include "api/AppObject.h"
+#include "api/BridgeUtil.h"
+#include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/ClientNotifications.h"
+#include "main/DeveloperMode.h"
 #include "main/LoadErrorPage.h"
 
 namespace nimbral {
 namespace {
 
 const char* YesNo(bool value) { return value ? "Yes" : "No"; }
+
+bool IsInternalUrl(const std::string& url) {
+  return url.rfind("chrome-devtools:", 0) == 0 || url.rfind("app:", 0) == 0 ||
+         url.rfind("about:", 0) == 0;
+}
 
 }  // namespace
 
@@ -19,7 +28,10 @@ void ClientLoad::OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<F
   NIMBRAL_TRACE(kTraceApp) << "Load - Frame start for URL:  " << frame->GetURL()
                            << " IsPopup:" << YesNo(browser->IsPopup())
                            << " IsMain:" << YesNo(frame->IsMain());
-  if (notifications_ && frame->IsMain()) notifications_->OnLoadStart(browser, frame->GetURL());
+  if (!frame->IsMain()) return;
+  if (notifications_) notifications_->OnLoadStart(browser, frame->GetURL());
+  BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
+  if (window && window->has_window_object()) window->OnLoadingStateChange(true);
 }
 
 void ClientLoad::OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
@@ -36,10 +48,23 @@ void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
                            << " IsMain:" << YesNo(frame.IsMain());
   BrowserFrameWindow* window = windows_.Find(browser.GetWindowHandle());
   if (!window || !frame.IsMain()) return;
-  if (url == "about:blank") return;
-  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::DoLoadEnd "
-                           << "Showing window for first time.";
-  window->Show();
+  // Every frame window gets its window object with its first page's script
+  // objects; a page without script gets it here.
+  window->window_object();
+  window->OnLoadingStateChange(false);
+  const std::string blank_window_url = ToUtf8(AppObjectImpl::GetInstance()->blank_window_url());
+  const bool ordinary = !IsInternalUrl(url) && url != blank_window_url;
+  if (ordinary && HasDevToolsResources() && CommandLine::ForCurrentProcess().HasSwitch("navbar")) {
+    window->SetNavBarHidden(!window->IsNavBarHidden());
+  }
+  if (url != "about:blank" && (blank_window_url.empty() || url != blank_window_url)) {
+    NIMBRAL_TRACE(kTraceApp) << "ClientHandler::DoLoadEnd "
+                             << "Showing window for first time.";
+    window->Show();
+  }
+  if (ordinary && IsDeveloperMode() && CommandLine::ForCurrentProcess().HasSwitch("devtools")) {
+    browser.ShowDevTools();
+  }
   if (notifications_) notifications_->OnLoadEnd(browser);
 }
 

@@ -18,9 +18,12 @@
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/TalkbackLoader.h"
+#include "main/WindowObjectSource.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/DesktopToasterView.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/NativeWindow.h"
+#include "platform/Screens.h"
 #include "platform/SystemLog.h"
 
 namespace {
@@ -90,10 +93,13 @@ int main(int argc, char* argv[]) {
   RegisterAppScheme(engine);
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
+  Screens::SetDefault(CreateScreens().release());
+  WindowSystem::SetDefault(CreateWindowSystem().release());
 
   // Every new script context of every page gets the host's script objects;
   // a termination that no page vetoes closes the windows and ends the loop.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+  SetWindowObjectSource(&WindowObjectForFrame);
   HostTermination termination(engine);
   AppObjectImpl::GetInstance()->set_termination_delegate(&termination);
 

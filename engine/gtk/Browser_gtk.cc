@@ -5,6 +5,8 @@
 #include "core/NimbralSwitches.h"
 #include "engine/CrossOriginList.h"
 #include "engine/Tasks.h"
+#include "engine/gtk/KeyCodes_gtk.h"
+#include "engine/gtk/ContextMenu_gtk.h"
 #include "engine/gtk/NetError_gtk.h"
 #include "engine/gtk/PageNotifications_gtk.h"
 
@@ -45,6 +47,9 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "notify::title", G_CALLBACK(&BrowserGtk::OnTitleNotify), this);
   g_signal_connect(view_, "close", G_CALLBACK(&BrowserGtk::OnCloseRequest), this);
   g_signal_connect(view_, "create", G_CALLBACK(&BrowserGtk::OnCreate), this);
+  // Connected before WebKit's own handler runs: the host sees keys first.
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(&BrowserGtk::OnKeyPress), this);
+  ConnectContextMenu(this);
   ConnectPageNotifications(this);
   if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
     life_span->OnAfterCreated(shared_from_this());
@@ -63,6 +68,59 @@ void BrowserGtk::Reload() {
 
 void BrowserGtk::ReloadIgnoreCache() {
   if (view_) webkit_web_view_reload_bypass_cache(view_);
+}
+
+bool BrowserGtk::CanGoBack() const { return view_ && webkit_web_view_can_go_back(view_); }
+
+bool BrowserGtk::CanGoForward() const { return view_ && webkit_web_view_can_go_forward(view_); }
+
+void BrowserGtk::GoBack() {
+  if (view_) webkit_web_view_go_back(view_);
+}
+
+void BrowserGtk::GoForward() {
+  if (view_) webkit_web_view_go_forward(view_);
+}
+
+void BrowserGtk::StopLoad() {
+  if (view_) webkit_web_view_stop_loading(view_);
+}
+
+void BrowserGtk::ExecuteEditCommand(EditCommand command) {
+  if (!view_) return;
+  const char* name = WEBKIT_EDITING_COMMAND_COPY;
+  switch (command) {
+    case EditCommand::kCut:
+      name = WEBKIT_EDITING_COMMAND_CUT;
+      break;
+    case EditCommand::kCopy:
+      name = WEBKIT_EDITING_COMMAND_COPY;
+      break;
+    case EditCommand::kPaste:
+      name = WEBKIT_EDITING_COMMAND_PASTE;
+      break;
+    case EditCommand::kUndo:
+      name = WEBKIT_EDITING_COMMAND_UNDO;
+      break;
+    case EditCommand::kRedo:
+      name = WEBKIT_EDITING_COMMAND_REDO;
+      break;
+    case EditCommand::kSelectAll:
+      name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+      break;
+  }
+  webkit_web_view_execute_editing_command(view_, name);
+}
+
+void BrowserGtk::ShowDevTools() {
+  if (!view_) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  if (!webkit_settings_get_enable_developer_extras(settings)) return;
+  webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
+}
+
+void BrowserGtk::SetFocus() {
+  if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
 void BrowserGtk::CloseBrowser() {
@@ -114,6 +172,18 @@ void BrowserGtk::OnCloseRequest(WebKitWebView* view, gpointer self) {
   static_cast<BrowserGtk*>(self)->CloseBrowser();
 }
 
+gboolean BrowserGtk::OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  auto* browser = static_cast<BrowserGtk*>(self);
+  KeyboardHandler* keyboard = browser->client_->GetKeyboardHandler();
+  if (!keyboard) return FALSE;
+  KeyEvent key;
+  key.key_code = VirtualKeyCodeFromGdk(event->keyval);
+  key.modifiers = KeyModifiersFromGdk(event->state, event->keyval);
+  if (key.key_code == 0) return FALSE;
+  return keyboard->OnKeyEvent(browser->shared_from_this(), key) ? TRUE : FALSE;
+}
+
 GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* action,
                                 gpointer self) {
   NIMBRAL_REQUIRE_UI_THREAD();
@@ -125,6 +195,12 @@ GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* act
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
+void BrowserGtk::ReportNavState() {
+  if (DisplayHandler* display = client_->GetDisplayHandler()) {
+    display->OnNavStateChange(shared_from_this(), CanGoBack(), CanGoForward());
+  }
+}
+
 void BrowserGtk::LoadCommitted() {
   std::string url = main_frame_->GetURL();
   UpdateCrossOriginAllowlist(url);
@@ -133,9 +209,11 @@ void BrowserGtk::LoadCommitted() {
     display->OnAddressChange(self, main_frame_, url);
   }
   if (LoadHandler* load = client_->GetLoadHandler()) load->OnLoadStart(self, main_frame_);
+  ReportNavState();
 }
 
 void BrowserGtk::LoadFinished() {
+  ReportNavState();
   if (skip_next_finish_) {
     skip_next_finish_ = false;
     return;

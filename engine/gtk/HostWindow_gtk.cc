@@ -7,6 +7,8 @@ namespace nimbral {
 namespace {
 
 const char kSelfKey[] = "nimbral-host-window";
+// Set by the window system's frame layout: the box the page goes into.
+const char kContentSlotKey[] = "nimbral-content-slot";
 
 }  // namespace
 
@@ -42,10 +44,10 @@ std::string HostWindowGtk::GetTitle() const {
 void HostWindowGtk::Show() {
   if (is_toast_) {
     // Never focused; shown only while it has toasts to show.
-    if (has_toast_size_) gtk_widget_show_all(window_);
+    if (has_toast_size_) gtk_widget_show(window_);
     return;
   }
-  gtk_widget_show_all(window_);
+  gtk_widget_show(window_);
   gtk_window_present(GTK_WINDOW(window_));
 }
 
@@ -72,7 +74,12 @@ void HostWindowGtk::SetClosedCallback(std::function<void()> on_closed) {
 }
 
 void HostWindowGtk::Attach(GtkWidget* view) {
-  gtk_container_add(GTK_CONTAINER(window_), view);
+  auto* slot = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kContentSlotKey));
+  if (slot) {
+    gtk_box_pack_start(GTK_BOX(slot), view, TRUE, TRUE, 0);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window_), view);
+  }
   gtk_widget_show(view);
   // Keys typed into the window go to the page.
   if (!is_toast_) gtk_widget_grab_focus(view);

@@ -48,7 +48,7 @@ void SetToastWindowSize(GtkWindow* window, int width, int height) {
   gtk_window_set_default_size(window, width, height);
   gtk_window_resize(window, width, height);
   Anchor(window, width, height);
-  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_widget_show(GTK_WIDGET(window));
 }
 
 }  // namespace nimbral
