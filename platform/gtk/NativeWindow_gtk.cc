@@ -286,6 +286,8 @@ void NativeWindowGtk::Present() {
     gtk_window_move(window_, root.x, root.y);
   }
   gtk_widget_show(widget);
+  // A toast host is shown, never activated: it must not take the focus.
+  if (style_ == NativeWindowStyle::kToastHost) return;
   if (IsMinimized()) gtk_window_deiconify(window_);
   GdkWindow* gdk = gtk_widget_get_window(widget);
   guint32 time = (gdk && GDK_IS_X11_WINDOW(gdk)) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
