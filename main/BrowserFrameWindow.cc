@@ -127,7 +127,23 @@ void BrowserFrameWindow::SetTitle(const std::string& title) {
 
 void BrowserFrameWindow::Show() {
   host_->Show();
-  native_->Present();
+  // The notification window shows itself while it has toasts (SetToastSize).
+  if (browser_window_type_ != kNotificationWindowType) native_->Present();
+}
+
+void BrowserFrameWindow::SetToastSize(int width, int height) {
+  if (width > 0 && height > 0) {
+    std::optional<Screen> primary = FirstScreen(Screens::Default().List());
+    ScreenRect area = primary ? primary->visible_frame : ScreenRect{0, 0, 0, 0};
+    ScreenRect content{area.x + area.width - width, area.y, double(width), double(height)};
+    native_->SetFrame(FrameRectForContentRect(content, native_->Extents()));
+  }
+  host_->SetToastSize(width, height);
+}
+
+void BrowserFrameWindow::Activate(const std::string& activation_token) {
+  host_->Activate(activation_token);
+  if (browser_window_type_ != kNotificationWindowType) native_->Present();
 }
 
 void BrowserFrameWindow::Close() {

@@ -125,9 +125,11 @@ class BrowserFrameWindow : public WindowFrame,
   void OnNavButton(NavControl control) override;
   void OnUrlEntered(const std::string& text) override;
   // Brings the window forward for a notification click.
-  void Activate(const std::string& activation_token) { host_->Activate(activation_token); }
+  void Activate(const std::string& activation_token);
   // The notification window (type 2): the size of the toasts it shows.
-  void SetToastSize(int width, int height) { host_->SetToastSize(width, height); }
+  // Its bottom-right corner goes to the bottom-right of the primary screen's
+  // work area; 0 x 0 hides it.
+  void SetToastSize(int width, int height);
 
  private:
   void HandleMove();

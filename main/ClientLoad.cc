@@ -30,9 +30,9 @@ void ClientLoad::OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<F
                            << " IsPopup:" << YesNo(browser->IsPopup())
                            << " IsMain:" << YesNo(frame->IsMain());
   if (!frame->IsMain()) return;
+  if (notifications_) notifications_->OnLoadStart(browser, frame->GetURL());
   BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
   if (window && window->has_window_object()) window->OnLoadingStateChange(true);
-  if (notifications_) notifications_->OnLoadStart(browser, frame->GetURL());
 }
 
 void ClientLoad::OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,

@@ -296,6 +296,8 @@ void NativeWindowGtk::Present() {
     gtk_window_move(window_, root.x, root.y);
   }
   gtk_widget_show(widget);
+  // A toast host is shown, never activated: it must not take the focus.
+  if (style_ == NativeWindowStyle::kToastHost) return;
   if (IsMinimized()) {
     gtk_window_deiconify(window_);
     state_ = GdkWindowState(state_ & ~GDK_WINDOW_STATE_ICONIFIED);

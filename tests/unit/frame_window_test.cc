@@ -94,12 +94,13 @@ TEST_F(FrameWindowTest, CreationPerTypeAndPopupFeatures) {
   BrowserFrameWindow* main = Open("http://chat.example/", kMainWindowType);
   EXPECT_EQ((ScreenRect{320, 165, 800, 600}), main->native().Frame());
   EXPECT_FALSE(main->IsVisible());
-  // Notification host: 200 wide at the primary's right edge, shown, no focus.
+  // Notification host: 200 wide at the primary's right edge, no focus; hidden
+  // until it has toasts to show (the toast size maps it).
   BrowserFrameWindow* toast = Open("app://notification/content.html", kNotificationWindowType);
   EXPECT_EQ(1240, toast->native().Frame().x);
   EXPECT_EQ(200, toast->native().Frame().width);
   EXPECT_EQ(NativeWindowStyle::kToastHost, NativeOf(toast).style);
-  EXPECT_TRUE(toast->IsVisible());
+  EXPECT_FALSE(toast->IsVisible());
 
   FakeBrowser& opener = *engine_.browsers[0];
   struct Case {

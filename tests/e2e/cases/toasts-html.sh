@@ -24,6 +24,11 @@ expect_toast_geometry() { # expected "X Y W H", seconds
   done
   fail "the toast window is at \"$geometry\", not \"$1\""
 }
+expect_unfocused() {
+  local focused
+  focused=$(xdotool getwindowfocus 2>/dev/null || true)
+  [[ $focused != "$toast_window" ]] || fail "the toast window took the focus"
+}
 
 step one
 toast_window=""
@@ -34,24 +39,25 @@ for ((i = 0; i < 150; i++)); do
 done
 [[ -n "$toast_window" ]] || fail "no toast window"
 expect_title "one shown" 20
+# The pointer goes onto the toast before its display time (4 s) is over.
+xdotool mousemove 1140 984
 expect_toast_geometry "1080 944 200 80" 10
-expect_unfocused() {
-  local focused
-  focused=$(xdotool getwindowfocus 2>/dev/null || true)
-  [[ $focused != "$toast_window" ]] || fail "the toast window took the focus"
-}
 expect_unfocused
-# A click inside the content; the pointer stays, so the toast stays.
-xdotool mousemove 1140 984 click 1
+# A click inside the content.
+xdotool click 1
 expect_title "one clicked" 10
 expect_unfocused
-sleep 2
-expect_title "one clicked" 1
+# The display time does not run out under the pointer.
+sleep 5
 if xwininfo -root -tree | grep -F "Toasts" | grep -qF "one closed"; then
   fail "the toast went while the pointer was over it"
 fi
 xdotool mousemove 10 10
 expect_title "one closed false" 10
+# Left alone, a toast goes after the display time.
+step expire
+expect_title "five shown" 20
+expect_title "five closed false" 20
 step two
 expect_title "two shown" 20
 expect_title "three shown" 20
