@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nimbral {
 
@@ -18,6 +20,14 @@ class Frame {
   virtual bool IsMain() const = 0;
   virtual std::string GetURL() const = 0;
   virtual void LoadURL(const std::string& url) = 0;
+  // Runs `script` in the page (as if loaded from `script_url`).
+  virtual void ExecuteJavaScript(const std::string& script, const std::string& script_url) {}
+  // Reads attributes of the document's head element in a script world of
+  // the host's own, where page script cannot change what the DOM answers.
+  // `done` gets one value per name ("" when absent) on the UI thread; it is
+  // not called when the page goes away first.
+  virtual void ReadHeadAttributes(const std::vector<std::string>& names,
+                                  std::function<void(const std::vector<std::string>&)> done) {}
 };
 
 // One page view. All methods run on the UI thread.
@@ -35,6 +45,8 @@ class Browser {
   virtual void ReloadIgnoreCache() = 0;
   // Closes the page; the client's OnBeforeClose follows.
   virtual void CloseBrowser() = 0;
+  // Opens the web inspector (when developer extras are on).
+  virtual void ShowDevTools() {}
 };
 
 // Per-browser settings; everything not listed stays at the engine's default.

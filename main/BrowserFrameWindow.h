@@ -23,6 +23,8 @@ class BrowserFrameWindow {
   const std::shared_ptr<Browser>& browser() const { return browser_; }
 
   void SetTitle(const std::string& title) { window_->SetTitle(title); }
+  // Main and popup windows carry a navigation bar (hidden unless shown).
+  bool HasNavBar() const { return browser_window_type_ != 2; }
   // Makes the window visible, key and frontmost.
   void Show() { window_->Show(); }
   bool IsVisible() const { return window_->IsVisible(); }

@@ -1,8 +1,10 @@
 #include "main/ClientHandler.h"
 
 #include "api/AppObject.h"
+#include "core/AppConfig.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "main/DeveloperMode.h"
 #include "main/NimbralApplication.h"
 #include "main/WindowType.h"
 
@@ -27,10 +29,14 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
     : engine_(engine),
       gate_(*AppObjectImpl::GetInstance()),
       popups_(engine, windows_, gate_, external),
-      life_span_(windows_, main_browser_, popups_,
-                 []() { NimbralApplication::SharedApplication()->MainWindowClosed(); }),
-      load_(windows_),
-      display_(windows_) {}
+      life_span_(
+          windows_, main_browser_, popups_,
+          []() { NimbralApplication::SharedApplication()->MainWindowClosed(); },
+          &notification_browser_),
+      load_(windows_, notification_browser_, AppConfig::GetInstance()->validity_id()),
+      display_(windows_),
+      request_(windows_, gate_, external),
+      watchdog_([this]() { return main_window(); }) {}
 
 bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   NIMBRAL_REQUIRE_UI_THREAD();
@@ -40,7 +46,11 @@ bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   if (type != kMainWindowType) window->Show();
   WindowInfo info;
   info.parent = window->handle();
-  return engine_.CreateBrowser(info, shared_from_this(), url, BrowserSettings());
+  if (!engine_.CreateBrowser(info, shared_from_this(), url, DeveloperMode::Settings())) {
+    return false;
+  }
+  if (type == kMainWindowType) watchdog_.Arm();
+  return true;
 }
 
 BrowserFrameWindow* ClientHandler::main_window() const {

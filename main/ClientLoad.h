@@ -1,15 +1,21 @@
 #pragma once
 
 #include "engine/Client.h"
+#include "main/DeveloperMode.h"
 #include "main/FrameWindowRegistry.h"
+#include "main/NotificationBrowserRecord.h"
+#include "main/ValidityCheck.h"
 
 namespace nimbral {
 
-// Page loading: logs load start and end, shows a frame window when its main
-// frame has loaded a page, and supplies the pages of failed loads. UI thread.
+// Page loading: logs load start and end, checks the main page's validity
+// identifier, shows a frame window when its main frame has loaded a page,
+// runs the test script, records the notification page's browser and
+// supplies the pages of failed loads. UI thread.
 class ClientLoad : public LoadHandler {
  public:
-  explicit ClientLoad(FrameWindowRegistry& windows);
+  ClientLoad(FrameWindowRegistry& windows, NotificationBrowserRecord& notification_browser,
+             std::string validity_id);
 
   void OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame) override;
   void OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
@@ -21,6 +27,9 @@ class ClientLoad : public LoadHandler {
   void DoLoadEnd(Browser& browser, Frame& frame);
 
   FrameWindowRegistry& windows_;
+  NotificationBrowserRecord& notification_browser_;
+  ValidityCheck validity_;
+  TestScriptInjector test_script_;
 };
 
 }  // namespace nimbral

@@ -13,6 +13,7 @@
 namespace nimbral {
 
 class BrowserGtk;
+class DownloadSaverGtk;
 class HostWindowGtk;
 class SchemeRouterGtk;
 class UiTaskRunnerGtk;
@@ -56,6 +57,7 @@ class EngineGtk : public Engine {
   std::unique_ptr<UiTaskRunnerGtk> ui_runner_;
   WorkerThread file_thread_;
   std::unique_ptr<WebContextGtk> context_;
+  std::unique_ptr<DownloadSaverGtk> downloads_;
   std::unique_ptr<SchemeRouterGtk> schemes_;
   CrossOriginList cross_origin_;
   std::map<BrowserGtk*, std::shared_ptr<BrowserGtk>> browsers_;
