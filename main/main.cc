@@ -8,6 +8,7 @@
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
+#include "core/ConsoleLog.h"
 #include "core/KeyFileUserDefaults.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
@@ -104,6 +105,14 @@ int main(int argc, char* argv[]) {
 
   // Every new script context of every page gets the host's script objects.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+  // With switch `logging` the pages' console messages go to the console log.
+  if (command_line.HasSwitch("logging")) {
+    static ConsoleLog* const console_log = new ConsoleLog(config->GetDataPath("console.log"));
+    BridgeHost::GetInstance()->SetConsoleHook(
+        [](const std::string& message, const std::string& source, int line) {
+          console_log->Write(message, source, line);
+        });
+  }
 
   NimbralApplicationDelegate::Services services;
   services.engine = &engine;

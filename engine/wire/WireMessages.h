@@ -37,7 +37,9 @@ namespace wire {
   /* context id, host object id: the page no longer holds the object */        \
   X(ReleaseObject, kFromPage, kFireAndForget, 2)                               \
   /* context id, kind (0 alert, 1 confirm, 2 prompt), message, default text */ \
-  X(RunDialog, kFromPage, kWithReply, 4)
+  X(RunDialog, kFromPage, kWithReply, 4)                                       \
+  /* page id (double), message, source URL (strings), line (int) */            \
+  X(ConsoleMessage, kFromPage, kFireAndForget, 4)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };
