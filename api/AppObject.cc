@@ -2,10 +2,14 @@
 
 #include <climits>
 
+#include "api/AppMenus.h"
+#include "api/AppWindowList.h"
 #include "api/BridgeUtil.h"
+#include "api/DockTileObject.h"
 #include "api/EventObject.h"
 #include "core/AppConfig.h"
 #include "core/AvailableUpdate.h"
+#include "core/AutostartEntry.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
@@ -218,12 +222,28 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
            CefString& exception) override {
     const AppConfig* config = AppConfig::GetInstance();
     switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
+      case kAppWindows:
+        retval = AppWindowList::GetInstance()->CreateScriptArray();
+        return true;
       case kBlankWindowUrl:
         retval = CefV8Value::CreateString(app_->blank_window_url_);
         return true;
       case kClientArgs:
         retval = CefV8Value::CreateString(
             MakeString(CommandLine::ForCurrentProcess().GetSwitchValue("clientArgs")));
+        return true;
+      case kAutolaunch:
+        retval =
+            CefV8Value::CreateBool(AutostartEntry::ForCurrentProcess(config->name()).IsEnabled());
+        return true;
+      case kDockIcon:
+        retval = DockTileObject::GetInstance()->CreateScriptValue();
+        return true;
+      case kDockMenu:
+        retval = AppDockMenuObject()->CreateScriptValue();
+        return true;
+      case kMenu:
+        retval = AppMainMenuObject()->CreateScriptValue();
         return true;
       case kInfo:
         retval = CreateInfoObject();
@@ -249,6 +269,12 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
     switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
       case kBlankWindowUrl:
         app_->blank_window_url_ = value->IsString() ? value->GetStringValue() : CefString();
+        return true;
+      case kMenu:
+        return AppMainMenuObject()->Assign(value);
+      case kAutolaunch:
+        AutostartEntry::ForCurrentProcess(AppConfig::GetInstance()->name())
+            .SetEnabled(value->GetBoolValue());
         return true;
       default:
         return false;

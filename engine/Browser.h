@@ -30,12 +30,17 @@ class Frame {
                                   std::function<void(const std::vector<std::string>&)> done) {}
 };
 
+// Editing commands a browser runs in its focused frame.
+enum class EditCommand { kCut, kCopy, kPaste, kUndo, kRedo, kSelectAll };
+
 // One page view. All methods run on the UI thread.
 class Browser {
  public:
   virtual ~Browser() = default;
   // Stable for the browser's life; different for every browser.
   virtual int GetIdentifier() const = 0;
+  // The page identifier script contexts of this browser report (0: none).
+  virtual uint64_t GetPageId() const { return 0; }
   // The frame window that hosts this browser (the parent given at creation).
   virtual WindowHandle GetWindowHandle() const = 0;
   virtual bool IsPopup() const = 0;
@@ -45,8 +50,19 @@ class Browser {
   virtual void ReloadIgnoreCache() = 0;
   // Closes the page; the client's OnBeforeClose follows.
   virtual void CloseBrowser() = 0;
-  // Opens the web inspector (when developer extras are on).
+
+  // History and loading.
+  virtual bool CanGoBack() const { return false; }
+  virtual bool CanGoForward() const { return false; }
+  virtual void GoBack() {}
+  virtual void GoForward() {}
+  virtual void StopLoad() {}
+  // Runs an editing command in the focused frame (nothing without focus).
+  virtual void ExecuteEditCommand(EditCommand command) {}
+  // Opens the developer tools of the page (when they are enabled).
   virtual void ShowDevTools() {}
+  // Gives the page keyboard focus.
+  virtual void SetFocus() {}
 };
 
 // Per-browser settings; everything not listed stays at the engine's default.

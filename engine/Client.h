@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Browser.h"
+#include "engine/ContextMenu.h"
 
 namespace nimbral {
 
@@ -14,7 +15,10 @@ struct PopupFeatures {
   bool statusbar_visible = true;
   bool scrollbars_visible = true;
   bool resizable = true;
-  int width = 0;  // 0: not given
+  // Requested geometry in web coordinates; 0: not given.
+  int x = 0;
+  int y = 0;
+  int width = 0;
   int height = 0;
 };
 
@@ -73,6 +77,34 @@ class DisplayHandler {
   virtual void OnTitleChange(std::shared_ptr<Browser> browser, const std::string& title) {}
   virtual void OnAddressChange(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
                                const std::string& url) {}
+  // Whether the browser can go back or forward changed (or may have).
+  virtual void OnNavStateChange(std::shared_ptr<Browser> browser, bool can_go_back,
+                                bool can_go_forward) {}
+};
+
+// A key pressed in a page, before the page sees it.
+struct KeyEvent {
+  // Virtual key codes: 0x25 left, 0x27 right, 0x70 + n for F(n + 1), ...
+  int key_code = 0;
+  // Bits: shift 1, control 2, alt 4, meta 8, keypad 16.
+  int modifiers = 0;
+  bool is_key_down = true;  // raw key down (the only kind reported now)
+};
+
+enum KeyModifier : int {
+  kKeyShift = 1,
+  kKeyControl = 2,
+  kKeyAlt = 4,
+  kKeyMeta = 8,
+  kKeyKeypad = 16,
+};
+
+// Keyboard. Runs on the UI thread.
+class KeyboardHandler {
+ public:
+  virtual ~KeyboardHandler() = default;
+  // True consumes the key: the page does not see it.
+  virtual bool OnKeyEvent(std::shared_ptr<Browser> browser, const KeyEvent& event) { return false; }
 };
 
 // How a main-frame navigation started.
@@ -123,6 +155,8 @@ class Client {
   virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
   virtual RequestHandler* GetRequestHandler() { return nullptr; }
   virtual DownloadHandler* GetDownloadHandler() { return nullptr; }
+  virtual KeyboardHandler* GetKeyboardHandler() { return nullptr; }
+  virtual ContextMenuHandler* GetContextMenuHandler() { return nullptr; }
 };
 
 }  // namespace nimbral

@@ -1,39 +1,147 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "api/WindowFrame.h"
 #include "engine/Browser.h"
+#include "engine/Client.h"
 #include "engine/HostWindow.h"
+#include "platform/NativeWindow.h"
 
 namespace nimbral {
 
-// The native window that hosts one browser. Owned by its window registry,
-// which drops it when the native window closes. UI thread only.
-class BrowserFrameWindow {
+class WindowObjectImpl;
+
+// What a new frame window is made from.
+struct BrowserFrameCreateInfo {
+  int type = 1;  // WindowType
+  // Present only for windows a page opens: the features it asked for.
+  const PopupFeatures* popup_features = nullptr;
+};
+
+// The native window that hosts one browser: its geometry in web and screen
+// coordinates, the navigation bar, the window object and the window
+// delegate's callbacks. Owned by its window registry, which drops it when the
+// native window closes. UI thread only.
+class BrowserFrameWindow : public WindowFrame,
+                           public NativeWindowDelegate,
+                           public NavigationBarDelegate {
  public:
-  BrowserFrameWindow(HostWindow* window, int type);
+  // `host` is the engine's window (owned by the window system); `native` is
+  // the window system's view of it.
+  BrowserFrameWindow(HostWindow* host, std::unique_ptr<NativeWindow> native, int type);
+  ~BrowserFrameWindow() override;
   BrowserFrameWindow(const BrowserFrameWindow&) = delete;
   BrowserFrameWindow& operator=(const BrowserFrameWindow&) = delete;
 
+  // Places a new window as its type and popup features ask and shows it when
+  // `show` is true.
+  void Initialize(const BrowserFrameCreateInfo& info, bool show);
+
   int browser_window_type() const { return browser_window_type_; }
-  WindowHandle handle() const { return window_->GetHandle(); }
+  WindowHandle handle() const { return host_->GetHandle(); }
 
-  void SetBrowser(std::shared_ptr<Browser> browser) { browser_ = std::move(browser); }
+  // setCefBrowser: / cefBrowser.
+  void SetBrowser(std::shared_ptr<Browser> browser);
   const std::shared_ptr<Browser>& browser() const { return browser_; }
+  // The window object, created on first use and kept.
+  std::shared_ptr<WindowObjectImpl> window_object();
+  bool has_window_object() const { return window_object_ != nullptr; }
+  void set_window_object(std::shared_ptr<WindowObjectImpl> window_object);
+  int registration_state() const { return window_registration_state_; }
 
-  void SetTitle(const std::string& title) { window_->SetTitle(title); }
-  // Main and popup windows carry a navigation bar (hidden unless shown).
-  bool HasNavBar() const { return browser_window_type_ != 2; }
+  // The main window's close button asks the application to terminate.
+  void set_is_main_window(bool is_main) { is_main_window_ = is_main; }
+  bool is_main_window() const { return is_main_window_; }
+  // Told when the window becomes active (key) or stops being it.
+  void set_activation_observer(std::function<void(BrowserFrameWindow*, bool)> observer) {
+    activation_observer_ = std::move(observer);
+  }
+
+  void SetTitle(const std::string& title);
   // Makes the window visible, key and frontmost.
-  void Show() { window_->Show(); }
-  bool IsVisible() const { return window_->IsVisible(); }
-  void Close() { window_->Close(); }
+  void Show();
+  bool IsVisible() const { return native_->IsVisible(); }
+  // Closes the window now (no should-close question).
+  void Close();
+  // windowWillClose: fires the close callback, once.
+  void WillClose();
+
+  // Commands: the menu command `tag` (window callbacks first, then the
+  // window's own edit actions).
+  void HandleMenuActionForTag(int tag);
+  void Alert(const std::string& title, const std::string& message);
+  void NotifyConsoleMessage(const std::string& console_log_path);
+  void NotifyDownloadComplete(const std::string& file_name);
+  void NotifyDownloadError(const std::string& file_name);
+
+  // Navigation bar.
+  bool HasNavBar() const { return true; }
+  bool IsNavBarHidden() const { return nav_bar_hidden_; }
+  void SetNavBarHidden(bool hide);
+  void OnNavBarAnimationComplete(bool hide);
+  void OnNavBarStateChange(int flags);
+  void OnLoadingStateChange(bool loading);
+  void HandleTakeFocus(bool next);
+  void SetURL(const std::string& url);
+  void GoBack();
+  void GoForward();
+  void Reload();
+  void StopLoading();
+  void TakeURLStringValue(const std::string& text);
+
+  // WindowFrame.
+  NativeWindow& native() override { return *native_; }
+  const NativeWindow& native() const override { return *native_; }
+  int FlipY(int y) const override;
+  FramePoint Position() const override;
+  void PinToScreenWithId(int id) override;
+  ScreenRect ConstrainFrame(const ScreenRect& frame) const override;
+  void ResizeBy(int dw, int dh, bool animate) override;
+  ScreenRect AdjustBrowserRectToContentViewRect(const ScreenRect& rect) const override;
+  void ApplyFrame(const ScreenRect& frame, bool animate) override;
+  FramePoint ConvertWebToScreen(double x, double y) const override;
+  ScreenRect VisibleWebFrame() const override;
+  void SetStandardSize(double width, double height) override {
+    standard_width_ = width;
+    standard_height_ = height;
+  }
+  void HideBrowser(bool hide) override;
+  void PerformClose() override;
+
+  double standard_width() const { return standard_width_; }
+  double standard_height() const { return standard_height_; }
+
+  // NativeWindowDelegate: the window delegate's side.
+  void OnFrameChanged(bool moved, bool resized) override;
+  bool OnShouldClose() override;
+  void OnActiveChanged(bool active) override;
+
+  // NavigationBarDelegate.
+  void OnNavButton(NavControl control) override;
+  void OnUrlEntered(const std::string& text) override;
 
  private:
-  HostWindow* window_;  // owned by the window system
+  void HandleMove();
+  void RegisterWindowOnce();
+  void AnimatedSetFrame(const ScreenRect& frame);
+
+  HostWindow* host_;  // owned by the window system
+  std::unique_ptr<NativeWindow> native_;
+  int window_registration_state_ = 0;
   int browser_window_type_;
+  std::shared_ptr<WindowObjectImpl> window_object_;
   std::shared_ptr<Browser> browser_;
+  double standard_width_ = 0;
+  double standard_height_ = 0;
+  bool nav_bar_hidden_ = true;
+  bool is_main_window_ = false;
+  // The delegate's fields.
+  FramePoint last_position_;
+  bool on_close_called_ = false;
+  std::function<void(BrowserFrameWindow*, bool)> activation_observer_;
 };
 
 }  // namespace nimbral

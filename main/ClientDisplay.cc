@@ -13,4 +13,19 @@ void ClientDisplay::OnTitleChange(std::shared_ptr<Browser> browser, const std::s
   }
 }
 
+void ClientDisplay::OnAddressChange(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
+                                    const std::string& url) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  if (!frame || !frame->IsMain()) return;
+  if (BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle())) window->SetURL(url);
+}
+
+void ClientDisplay::OnNavStateChange(std::shared_ptr<Browser> browser, bool can_go_back,
+                                     bool can_go_forward) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  if (BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle())) {
+    window->OnNavBarStateChange((can_go_back ? 1 : 0) | (can_go_forward ? 2 : 0));
+  }
+}
+
 }  // namespace nimbral

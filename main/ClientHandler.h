@@ -5,8 +5,11 @@
 
 #include "engine/Client.h"
 #include "engine/Engine.h"
+#include "main/AttentionCycle.h"
+#include "main/ClientContextMenu.h"
 #include "main/ClientDisplay.h"
 #include "main/ClientDownload.h"
+#include "main/ClientKeyboard.h"
 #include "main/ClientLifeSpan.h"
 #include "main/ClientLoad.h"
 #include "main/ClientRequest.h"
@@ -16,6 +19,8 @@
 #include "main/NavigationGate.h"
 #include "main/NotificationBrowserRecord.h"
 #include "main/PopupPolicy.h"
+#include "main/WindowAttentionTarget.h"
+#include "main/WindowContextMenuHooks.h"
 #include "platform/ExternalBrowser.h"
 
 namespace nimbral {
@@ -32,6 +37,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
 
   // Pages outside the allow list open in `external`.
   explicit ClientHandler(Engine& engine, ExternalBrowser& external = ExternalBrowser::Default());
+  ~ClientHandler() override;
   ClientHandler(const ClientHandler&) = delete;
   ClientHandler& operator=(const ClientHandler&) = delete;
 
@@ -56,12 +62,20 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   std::string last_download_name() const { return download_.last_download_name(); }
   // Sends close to every frame window (termination).
   void CloseAllWindows() { windows_.CloseAll(); }
+  // Passes a menu command (a hot key's, the application menu's) to the main
+  // window; tag 0 and a missing main window do nothing.
+  void ForwardMenuAction(int tag);
+  FrameWindowRegistry& windows() { return windows_; }
+  // The attention cycle behind appWindow.signal.
+  AttentionCycle& attention() { return attention_; }
 
   LifeSpanHandler* GetLifeSpanHandler() override { return &life_span_; }
   LoadHandler* GetLoadHandler() override { return &load_; }
   DisplayHandler* GetDisplayHandler() override { return &display_; }
   RequestHandler* GetRequestHandler() override { return &request_; }
   DownloadHandler* GetDownloadHandler() override { return &download_; }
+  KeyboardHandler* GetKeyboardHandler() override { return &keyboard_; }
+  ContextMenuHandler* GetContextMenuHandler() override { return &context_menu_; }
 
  private:
   Engine& engine_;
@@ -76,6 +90,11 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   ClientRequest request_;
   ClientDownload download_;
   MainWindowWatchdog watchdog_;
+  ClientKeyboard keyboard_;
+  WindowAttentionTarget attention_target_;
+  AttentionCycle attention_;
+  WindowContextMenuHooks context_menu_hooks_;
+  ClientContextMenu context_menu_;
 };
 
 }  // namespace nimbral

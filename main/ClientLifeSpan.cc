@@ -2,6 +2,7 @@
 
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "main/WindowObjectSource.h"
 
 namespace nimbral {
 
@@ -21,10 +22,10 @@ bool ClientLifeSpan::OnBeforePopup(std::shared_ptr<Browser> parent, const std::s
 
 void ClientLifeSpan::OnAfterCreated(std::shared_ptr<Browser> browser) {
   NIMBRAL_REQUIRE_UI_THREAD();
-  if (BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle())) {
-    window->SetBrowser(browser);
-  }
-  main_browser_.RecordIfFirst(browser);
+  BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
+  if (window) window->SetBrowser(browser);
+  if (main_browser_.RecordIfFirst(browser) && window) window->set_is_main_window(true);
+  if (window) InstallPendingWindowObjects(*window);
 }
 
 void ClientLifeSpan::OnBeforeClose(std::shared_ptr<Browser> browser) {
@@ -35,6 +36,9 @@ void ClientLifeSpan::OnBeforeClose(std::shared_ptr<Browser> browser) {
   }
   if (main_browser_.IsMain(*browser)) {
     NIMBRAL_TRACE(kTraceApp) << "   main browser closing";
+    if (BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle())) {
+      window->set_is_main_window(false);
+    }
     main_browser_.Clear();
     if (on_main_closed_) on_main_closed_();
     return;

@@ -1,12 +1,11 @@
 #include "main/ClientLoad.h"
 
-#include <cstring>
-
 #include "api/AppObject.h"
 #include "api/BridgeUtil.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "main/DeveloperMode.h"
 #include "main/LoadErrorPage.h"
 
 namespace nimbral {
@@ -14,13 +13,9 @@ namespace {
 
 const char* YesNo(bool value) { return value ? "Yes" : "No"; }
 
-// Pages of the web application, not the engine's or the host's own.
-bool IsOrdinaryUrl(const std::string& url) {
-  for (const char* prefix : {"chrome-devtools:", "app:", "about:"}) {
-    if (url.compare(0, std::strlen(prefix), prefix) == 0) return false;
-  }
-  const CefString& blank = AppObjectImpl::GetInstance()->blank_window_url();
-  return blank.empty() || url != ToUtf8(blank);
+bool IsInternalUrl(const std::string& url) {
+  return url.rfind("chrome-devtools:", 0) == 0 || url.rfind("app:", 0) == 0 ||
+         url.rfind("about:", 0) == 0;
 }
 
 }  // namespace
@@ -39,6 +34,9 @@ void ClientLoad::OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<F
   if (frame->IsMain() && frame->GetURL() == NotificationBrowserRecord::kNotificationPageUrl) {
     notification_browser_.Record(browser);
   }
+  if (!frame->IsMain()) return;
+  BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
+  if (window && window->has_window_object()) window->OnLoadingStateChange(true);
 }
 
 void ClientLoad::OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
@@ -62,13 +60,22 @@ void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
                            << " IsMain:" << YesNo(frame.IsMain());
   BrowserFrameWindow* window = windows_.Find(browser.GetWindowHandle());
   if (!window || !frame.IsMain()) return;
-  if (url == "about:blank") return;
-  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::DoLoadEnd "
-                           << "Showing window for first time.";
-  window->Show();
+  // Every frame window gets its window object with its first page's script
+  // objects; a page without script gets it here.
+  window->window_object();
+  window->OnLoadingStateChange(false);
+  const std::string blank_window_url = ToUtf8(AppObjectImpl::GetInstance()->blank_window_url());
+  const bool ordinary = !IsInternalUrl(url) && url != blank_window_url;
+  if (ordinary && HasDevToolsResources() && CommandLine::ForCurrentProcess().HasSwitch("navbar")) {
+    window->SetNavBarHidden(!window->IsNavBarHidden());
+  }
+  if (url != "about:blank" && (blank_window_url.empty() || url != blank_window_url)) {
+    NIMBRAL_TRACE(kTraceApp) << "ClientHandler::DoLoadEnd "
+                             << "Showing window for first time.";
+    window->Show();
+  }
   test_script_.InjectOnce(frame);
-  if (IsOrdinaryUrl(url) && DeveloperMode::IsOn() &&
-      CommandLine::ForCurrentProcess().HasSwitch("devtools")) {
+  if (ordinary && IsDeveloperMode() && CommandLine::ForCurrentProcess().HasSwitch("devtools")) {
     browser.ShowDevTools();
   }
 }

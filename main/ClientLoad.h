@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/Client.h"
-#include "main/DeveloperMode.h"
 #include "main/FrameWindowRegistry.h"
 #include "main/NotificationBrowserRecord.h"
+#include "main/TestScriptInjector.h"
 #include "main/ValidityCheck.h"
 
 namespace nimbral {

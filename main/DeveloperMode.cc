@@ -2,59 +2,25 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
-#include "core/NimbralSwitches.h"
 
 namespace nimbral {
 
-bool DeveloperMode::HasMarkerFile() {
-  struct stat info;
-  std::string marker = AppConfig::GetInstance()->GetResourcePath("devtools_resources.pak");
-  return stat(marker.c_str(), &info) == 0;
+bool HasDevToolsResources() {
+  static const bool present = [] {
+    const AppConfig* config = AppConfig::GetInstance();
+    if (!config) return false;
+    struct stat info;
+    return stat(config->GetResourcePath("devtools_resources.pak").c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+  }();
+  return present;
 }
 
-bool DeveloperMode::IsOn() {
-  return CommandLine::ForCurrentProcess().HasSwitch("dt") && HasMarkerFile();
-}
-
-BrowserSettings DeveloperMode::Settings() {
-  BrowserSettings settings;
-  bool on = IsOn();
-  settings.developer_tools_disabled = !on;
-  settings.fullscreen_enabled = on;
-  return settings;
-}
-
-bool TestScriptInjector::ReadScript(const std::string& path, std::string* script) {
-  struct stat info;
-  if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<size_t>(info.st_size) > kMaxScriptBytes) {
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (text.str().size() > kMaxScriptBytes) return false;
-  *script = text.str();
-  return true;
-}
-
-bool TestScriptInjector::InjectOnce(Frame& frame) {
-  if (done_) return false;
-  done_ = true;
-  const CommandLine& command_line = CommandLine::ForCurrentProcess();
-  if (!command_line.HasSwitch("qa")) return false;
-  std::string path = command_line.GetSwitchValue("qa");
-  std::string script;
-  if (!ReadScript(path, &script) || script.empty()) return false;
-  frame.ExecuteJavaScript(script, path);
-  NIMBRAL_TRACE(kTraceResourceLoad) << "Injected Script File: '" << path << "' was loaded.";
-  return true;
+bool IsDeveloperMode() {
+  static const bool on = HasDevToolsResources() && CommandLine::ForCurrentProcess().HasSwitch("dt");
+  return on;
 }
 
 }  // namespace nimbral

@@ -3,27 +3,72 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/Tasks.h"
+#include "main/WindowType.h"
+#include "platform/PlainNativeWindow.h"
+
 namespace nimbral {
+namespace {
+
+NativeWindowStyle StyleFor(const BrowserFrameCreateInfo& info) {
+  if (info.type == kNotificationWindowType) return NativeWindowStyle::kToastHost;
+  if (info.popup_features && !info.popup_features->resizable) {
+    return NativeWindowStyle::kFixedSize;
+  }
+  return NativeWindowStyle::kNormal;
+}
+
+}  // namespace
+
+FrameWindowRegistry::FrameWindowRegistry(WindowSystem& window_system)
+    : window_system_(window_system) {}
 
 FrameWindowRegistry::~FrameWindowRegistry() {
+  *alive_ = false;
   // Windows that outlive the registry must not call back into it.
   for (auto& entry : hosts_) entry.second->SetClosedCallback(nullptr);
 }
 
 BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, int type) {
-  HostWindow* host = engine.CreateHostWindow(HostWindowOptions());
+  BrowserFrameCreateInfo info;
+  info.type = type;
+  return Create(engine, info, false);
+}
+
+BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFrameCreateInfo& info,
+                                                bool show) {
+  HostWindowOptions options;
+  options.width = 800;
+  options.height = 600;
+  if (info.popup_features) {
+    if (info.popup_features->width) options.width = info.popup_features->width;
+    if (info.popup_features->height) options.height = info.popup_features->height;
+  }
+  HostWindow* host = engine.CreateHostWindow(options);
   if (!host) return nullptr;
   WindowHandle handle = host->GetHandle();
-  auto window = std::make_unique<BrowserFrameWindow>(host, type);
+  const NativeWindowStyle style = StyleFor(info);
+  std::unique_ptr<NativeWindow> native = window_system_.WrapHostWindow(handle, style);
+  // Without a window system the window is kept in memory only.
+  if (!native) native = std::make_unique<PlainNativeWindow>(style);
+  auto window = std::make_unique<BrowserFrameWindow>(host, std::move(native), info.type);
   BrowserFrameWindow* result = window.get();
   windows_[handle] = std::move(window);
   hosts_[handle] = host;
   creation_order_.push_back(handle);
   host->SetClosedCallback([this, handle]() {
-    windows_.erase(handle);
+    auto found = windows_.find(handle);
+    if (found == windows_.end()) return;
+    found->second->WillClose();
+    // Erased before destruction: a callback run while it dies finds no window.
+    std::unique_ptr<BrowserFrameWindow> closing = std::move(found->second);
+    windows_.erase(found);
     hosts_.erase(handle);
     creation_order_.erase(std::find(creation_order_.begin(), creation_order_.end(), handle));
   });
+  result->set_activation_observer(
+      [this](BrowserFrameWindow* changed, bool active) { OnActiveChanged(changed, active); });
+  result->Initialize(info, show);
   return result;
 }
 
@@ -32,12 +77,39 @@ BrowserFrameWindow* FrameWindowRegistry::Find(WindowHandle handle) const {
   return found == windows_.end() ? nullptr : found->second.get();
 }
 
+BrowserFrameWindow* FrameWindowRegistry::FindByPageId(uint64_t page_id) const {
+  for (const auto& entry : windows_) {
+    const std::shared_ptr<Browser>& browser = entry.second->browser();
+    if (browser && browser->GetPageId() == page_id) return entry.second.get();
+  }
+  return nullptr;
+}
+
 void FrameWindowRegistry::CloseAll() {
   // Handles are addresses: their order says nothing about which came first.
   std::vector<WindowHandle> handles = creation_order_;
   for (WindowHandle handle : handles) {
     if (BrowserFrameWindow* window = Find(handle)) window->Close();
   }
+}
+
+void FrameWindowRegistry::OnActiveChanged(BrowserFrameWindow* window, bool active) {
+  if (active) {
+    last_active_ = window->handle();
+    const bool was_active = any_active_;
+    any_active_ = true;
+    if (!was_active && on_application_activated_) on_application_activated_();
+    return;
+  }
+  // Focus moving between two of our windows passes through "none active":
+  // decide once the events of this turn have been handled.
+  std::weak_ptr<bool> alive = alive_;
+  PostTask(ThreadId::kUI, [this, alive]() {
+    if (alive.expired()) return;
+    bool active_now = false;
+    for (const auto& entry : windows_) active_now = active_now || entry.second->native().IsActive();
+    any_active_ = active_now;
+  });
 }
 
 }  // namespace nimbral

@@ -17,7 +17,10 @@ bool PopupPolicy::OnBeforePopup(const std::string& url, const PopupFeatures& fea
     OpenExternally(url);
     return true;
   }
-  BrowserFrameWindow* window = windows_.Create(engine_, kPopupWindowType);
+  BrowserFrameCreateInfo create;
+  create.type = kPopupWindowType;
+  create.popup_features = &features;
+  BrowserFrameWindow* window = windows_.Create(engine_, create, false);
   if (!window) return true;
   info->parent = window->handle();
   info->is_popup = true;

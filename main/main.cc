@@ -25,9 +25,11 @@
 #include "main/SystemIntegration.h"
 #include "main/TalkbackLoader.h"
 #include "main/UpdateChecker.h"
+#include "main/WindowObjectSource.h"
 #include "platform/DefaultSecretStore.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/HttpFetcher.h"
+#include "platform/NativeWindow.h"
 #include "platform/PowerMonitor.h"
 #include "platform/Screens.h"
 #include "platform/SessionEnd.h"
@@ -102,9 +104,11 @@ int main(int argc, char* argv[]) {
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
   Screens::SetDefault(CreateScreens().release());
   SystemIntegration::Start(CreatePowerMonitor());
+  WindowSystem::SetDefault(CreateWindowSystem().release());
 
   // Every new script context of every page gets the host's script objects.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
+  SetWindowObjectSource(&WindowObjectForFrame);
   // With switch `logging` the pages' console messages go to the console log.
   if (command_line.HasSwitch("logging")) {
     static ConsoleLog* const console_log = new ConsoleLog(config->GetDataPath("console.log"));

@@ -1,5 +1,6 @@
 #include "platform/Screens.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace nimbral {
@@ -43,6 +44,23 @@ int ScreenIdAtPoint(const std::vector<Screen>& screens, double x, double y) {
     if (screen.frame.Contains(x, y)) return screen.id;
   }
   return 0;
+}
+
+std::optional<Screen> ScreenOfFrame(const std::vector<Screen>& screens, const ScreenRect& frame) {
+  std::optional<Screen> best;
+  double best_area = 0;
+  for (const Screen& screen : screens) {
+    const double width =
+        std::min(frame.MaxX(), screen.frame.MaxX()) - std::max(frame.x, screen.frame.x);
+    const double height =
+        std::min(frame.MaxY(), screen.frame.MaxY()) - std::max(frame.y, screen.frame.y);
+    if (width <= 0 || height <= 0) continue;
+    if (width * height > best_area) {
+      best_area = width * height;
+      best = screen;
+    }
+  }
+  return best;
 }
 
 double WebTopOfScreen(const std::vector<Screen>& screens, const Screen& screen) {

@@ -68,6 +68,9 @@ std::optional<Screen> ScreenWithId(const std::vector<Screen>& screens, int id);
 // The number of the first screen whose frame contains the point; 0 when none
 // does.
 int ScreenIdAtPoint(const std::vector<Screen>& screens, double x, double y);
+// The screen a window with frame `frame` is on: the one its frame overlaps
+// most; none when it overlaps no screen.
+std::optional<Screen> ScreenOfFrame(const std::vector<Screen>& screens, const ScreenRect& frame);
 // The screen's top edge in web coordinates (origin at the top-left corner of
 // the primary screen, y growing downwards): first screen's height − this
 // screen's height − this screen's bottom edge. Without a first screen, the

@@ -99,7 +99,58 @@ void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpoint
            static_cast<int32_t>(webkit_console_message_get_line(message)))});
 }
 
+// A script world of our own: the page's script cannot replace what it calls.
+WebKitScriptWorld* EditStateWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new();
+  return world;
+}
+
+// Attaches to a context menu what the page's editing commands allow now and
+// where the focused element is (for a menu asked for from the keyboard):
+// (edit flags, has position, x, y).
+gboolean OnContextMenu(WebKitWebPage* page, WebKitContextMenu* menu, gpointer hit_test,
+                       gpointer data) {
+  static const char kScript[] =
+      "(function () {"
+      "  var commands = ['undo', 'redo', 'cut', 'copy', 'paste', 'delete', 'selectAll'];"
+      "  var flags = 0;"
+      "  for (var i = 0; i < commands.length; i++) {"
+      "    try { if (document.queryCommandEnabled(commands[i])) flags |= 1 << i; } catch (e) {}"
+      "  }"
+      "  var element = document.activeElement, x = -1, y = -1;"
+      "  if (element && element !== document.body && element.getBoundingClientRect) {"
+      "    var r = element.getBoundingClientRect(); x = Math.round(r.left); y = "
+      "Math.round(r.bottom);"
+      "  }"
+      "  return [flags, x, y];"
+      "})()";
+  // Still the way to reach a page's main frame from its context-menu signal.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, EditStateWorld());
+  JSCValue* result = jsc_context_evaluate(context, kScript, -1);
+  guint32 flags = 0;
+  gint32 x = -1;
+  gint32 y = -1;
+  if (jsc_value_is_array(result)) {
+    JSCValue* values[3] = {jsc_value_object_get_property_at_index(result, 0),
+                           jsc_value_object_get_property_at_index(result, 1),
+                           jsc_value_object_get_property_at_index(result, 2)};
+    flags = static_cast<guint32>(jsc_value_to_int32(values[0]));
+    x = jsc_value_to_int32(values[1]);
+    y = jsc_value_to_int32(values[2]);
+    for (JSCValue* value : values) g_object_unref(value);
+  }
+  g_object_unref(result);
+  g_object_unref(context);
+  webkit_context_menu_set_user_data(menu,
+                                    g_variant_new("(ubii)", flags & 0x7F, x >= 0 && y >= 0, x, y));
+  return FALSE;
+}
+
 void OnPageCreated(WebKitWebExtension* extension, WebKitWebPage* page, gpointer data) {
+  g_signal_connect(page, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
   g_object_weak_ref(G_OBJECT(page), OnPageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   g_signal_connect(page, "console-message-sent", G_CALLBACK(OnConsoleMessage), nullptr);

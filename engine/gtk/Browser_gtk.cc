@@ -5,6 +5,8 @@
 #include "core/NimbralSwitches.h"
 #include "engine/CrossOriginList.h"
 #include "engine/Tasks.h"
+#include "engine/gtk/ContextMenu_gtk.h"
+#include "engine/gtk/KeyCodes_gtk.h"
 #include "engine/gtk/NetError_gtk.h"
 
 namespace nimbral {
@@ -115,6 +117,9 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "close", G_CALLBACK(&BrowserGtk::OnCloseRequest), this);
   g_signal_connect(view_, "create", G_CALLBACK(&BrowserGtk::OnCreate), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&BrowserGtk::OnDecidePolicy), this);
+  // Connected before WebKit's own handler runs: the host sees keys first.
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(&BrowserGtk::OnKeyPress), this);
+  ConnectContextMenu(this);
   if (LifeSpanHandler* life_span = client_->GetLifeSpanHandler()) {
     life_span->OnAfterCreated(shared_from_this());
   }
@@ -134,6 +139,59 @@ void BrowserGtk::ReloadIgnoreCache() {
   if (view_) webkit_web_view_reload_bypass_cache(view_);
 }
 
+bool BrowserGtk::CanGoBack() const { return view_ && webkit_web_view_can_go_back(view_); }
+
+bool BrowserGtk::CanGoForward() const { return view_ && webkit_web_view_can_go_forward(view_); }
+
+void BrowserGtk::GoBack() {
+  if (view_) webkit_web_view_go_back(view_);
+}
+
+void BrowserGtk::GoForward() {
+  if (view_) webkit_web_view_go_forward(view_);
+}
+
+void BrowserGtk::StopLoad() {
+  if (view_) webkit_web_view_stop_loading(view_);
+}
+
+void BrowserGtk::ExecuteEditCommand(EditCommand command) {
+  if (!view_) return;
+  const char* name = WEBKIT_EDITING_COMMAND_COPY;
+  switch (command) {
+    case EditCommand::kCut:
+      name = WEBKIT_EDITING_COMMAND_CUT;
+      break;
+    case EditCommand::kCopy:
+      name = WEBKIT_EDITING_COMMAND_COPY;
+      break;
+    case EditCommand::kPaste:
+      name = WEBKIT_EDITING_COMMAND_PASTE;
+      break;
+    case EditCommand::kUndo:
+      name = WEBKIT_EDITING_COMMAND_UNDO;
+      break;
+    case EditCommand::kRedo:
+      name = WEBKIT_EDITING_COMMAND_REDO;
+      break;
+    case EditCommand::kSelectAll:
+      name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+      break;
+  }
+  webkit_web_view_execute_editing_command(view_, name);
+}
+
+void BrowserGtk::ShowDevTools() {
+  if (!view_) return;
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  if (!webkit_settings_get_enable_developer_extras(settings)) return;
+  webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
+}
+
+void BrowserGtk::SetFocus() {
+  if (view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
 void BrowserGtk::CloseBrowser() {
   NIMBRAL_REQUIRE_UI_THREAD();
   if (closed_) return;
@@ -144,12 +202,6 @@ void BrowserGtk::CloseBrowser() {
   } else {
     OnHostDestroyed();
   }
-}
-
-void BrowserGtk::ShowDevTools() {
-  if (!view_) return;
-  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
-  if (inspector) webkit_web_inspector_show(inspector);
 }
 
 void BrowserGtk::OnHostDestroyed() {
@@ -188,6 +240,18 @@ void BrowserGtk::OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self) {
 void BrowserGtk::OnCloseRequest(WebKitWebView* view, gpointer self) {
   NIMBRAL_REQUIRE_UI_THREAD();
   static_cast<BrowserGtk*>(self)->CloseBrowser();
+}
+
+gboolean BrowserGtk::OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  auto* browser = static_cast<BrowserGtk*>(self);
+  KeyboardHandler* keyboard = browser->client_->GetKeyboardHandler();
+  if (!keyboard) return FALSE;
+  KeyEvent key;
+  key.key_code = VirtualKeyCodeFromGdk(event->keyval);
+  key.modifiers = KeyModifiersFromGdk(event->state, event->keyval);
+  if (key.key_code == 0) return FALSE;
+  return keyboard->OnKeyEvent(browser->shared_from_this(), key) ? TRUE : FALSE;
 }
 
 GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* action,
@@ -252,6 +316,12 @@ void BrowserGtk::LoadRedirected() {
   }
 }
 
+void BrowserGtk::ReportNavState() {
+  if (DisplayHandler* display = client_->GetDisplayHandler()) {
+    display->OnNavStateChange(shared_from_this(), CanGoBack(), CanGoForward());
+  }
+}
+
 void BrowserGtk::LoadCommitted() {
   committed_ = true;
   std::string url = main_frame_->GetURL();
@@ -261,9 +331,11 @@ void BrowserGtk::LoadCommitted() {
     display->OnAddressChange(self, main_frame_, url);
   }
   if (LoadHandler* load = client_->GetLoadHandler()) load->OnLoadStart(self, main_frame_);
+  ReportNavState();
 }
 
 void BrowserGtk::LoadFinished() {
+  ReportNavState();
   if (skip_next_finish_) {
     skip_next_finish_ = false;
     return;

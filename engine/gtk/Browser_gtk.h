@@ -38,6 +38,7 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   ~BrowserGtk() override;
 
   int GetIdentifier() const override { return id_; }
+  uint64_t GetPageId() const override { return view_ ? webkit_web_view_get_page_id(view_) : 0; }
   WindowHandle GetWindowHandle() const override { return info_.parent; }
   bool IsPopup() const override { return info_.is_popup; }
   std::shared_ptr<Frame> GetMainFrame() override { return main_frame_; }
@@ -45,7 +46,14 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   void Reload() override;
   void ReloadIgnoreCache() override;
   void CloseBrowser() override;
+  bool CanGoBack() const override;
+  bool CanGoForward() const override;
+  void GoBack() override;
+  void GoForward() override;
+  void StopLoad() override;
+  void ExecuteEditCommand(EditCommand command) override;
   void ShowDevTools() override;
+  void SetFocus() override;
 
   WebKitWebView* view() const { return view_; }
   std::shared_ptr<Client> client() const { return client_; }
@@ -69,11 +77,13 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
                                GError* error, gpointer self);
   static void OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self);
   static void OnCloseRequest(WebKitWebView* view, gpointer self);
+  static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
 
   void LoadRedirected();
+  void ReportNavState();
   void LoadCommitted();
   void LoadFinished();
   bool LoadFailed(const std::string& uri, const GError* error);

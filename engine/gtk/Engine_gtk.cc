@@ -129,6 +129,12 @@ bool EngineGtk::CreateBrowser(const WindowInfo& info, std::shared_ptr<Client> cl
   // A document restored from the back-forward cache would keep script objects
   // whose bridge context has ended; every document loads afresh instead.
   webkit_settings_set_enable_page_cache(view_settings, FALSE);
+  // Pages are painted without accelerated compositing: each composited page
+  // kept its own layer tree and tiles in the shared web process (about
+  // 16 MiB per window against 2 MiB), and a messenger's pages gain little
+  // from it.
+  webkit_settings_set_hardware_acceleration_policy(view_settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // The web application opens its own windows from script, not only on a
   // click; whether they open is the client's popup decision.
   webkit_settings_set_javascript_can_open_windows_automatically(view_settings, TRUE);

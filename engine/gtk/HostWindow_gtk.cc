@@ -6,6 +6,8 @@ namespace nimbral {
 namespace {
 
 const char kSelfKey[] = "nimbral-host-window";
+// Set by the window system's frame layout: the box the page goes into.
+const char kContentSlotKey[] = "nimbral-content-slot";
 
 }  // namespace
 
@@ -36,7 +38,7 @@ std::string HostWindowGtk::GetTitle() const {
 }
 
 void HostWindowGtk::Show() {
-  gtk_widget_show_all(window_);
+  gtk_widget_show(window_);
   gtk_window_present(GTK_WINDOW(window_));
 }
 
@@ -49,7 +51,12 @@ void HostWindowGtk::SetClosedCallback(std::function<void()> on_closed) {
 }
 
 void HostWindowGtk::Attach(GtkWidget* view) {
-  gtk_container_add(GTK_CONTAINER(window_), view);
+  auto* slot = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kContentSlotKey));
+  if (slot) {
+    gtk_box_pack_start(GTK_BOX(slot), view, TRUE, TRUE, 0);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window_), view);
+  }
   gtk_widget_show(view);
   // Keys typed into the window go to the page.
   gtk_widget_grab_focus(view);

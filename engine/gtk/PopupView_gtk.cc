@@ -45,6 +45,9 @@ PopupFeatures PopupViewGtk::ReadFeatures(WebKitWebView* view) {
   features.resizable = webkit_window_properties_get_resizable(properties);
   GdkRectangle geometry = {0, 0, 0, 0};
   webkit_window_properties_get_geometry(properties, &geometry);
+  // WebKit reports a member the page did not give as 0.
+  features.x = geometry.x;
+  features.y = geometry.y;
   features.width = geometry.width;
   features.height = geometry.height;
   return features;

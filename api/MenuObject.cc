@@ -1,0 +1,516 @@
+#include "api/MenuObject.h"
+
+#include <algorithm>
+
+#include "api/BridgeUtil.h"
+#include "api/NimbralMenuTracker.h"
+#include "core/ApplicationMenus.h"
+#include "core/NimbralSwitches.h"
+
+namespace nimbral {
+namespace {
+
+enum MenuMember {
+  kDeleteItemByIndex,
+  kDeleteItemByTag,
+  kIcon,
+  kInsertItemByIndex,
+  kInsertItemByTag,
+  kItemByIndex,
+  kItemByTag,
+  kItemCount,
+  kItems,
+  kUpdate,
+  kUpdateRadioGroupByIndex,
+  kUpdateRadioGroupByTag,
+};
+
+const MemberEntry kMenuMembers[] = {
+    {"deleteItemByIndex", kMemberFunction},
+    {"deleteItemByTag", kMemberFunction},
+    {"icon", kMemberReadWriteProperty},
+    {"insertItemByIndex", kMemberFunction},
+    {"insertItemByTag", kMemberFunction},
+    {"itemByIndex", kMemberFunction},
+    {"itemByTag", kMemberFunction},
+    {"itemCount", kMemberReadOnlyProperty},
+    {"items", kMemberReadWriteProperty},
+    {"update", kMemberFunction},
+    {"updateRadioGroupByIndex", kMemberFunction},
+    {"updateRadioGroupByTag", kMemberFunction},
+};
+const int kMenuMemberCount = sizeof(kMenuMembers) / sizeof(kMenuMembers[0]);
+static_assert(sizeof(kMenuMembers) / sizeof(kMenuMembers[0]) == 12, "the menu table has 12 rows");
+
+std::vector<CefRefPtr<MenuObject>>& TrackedList() {
+  static auto* list = new std::vector<CefRefPtr<MenuObject>>();
+  return *list;
+}
+
+void SetProperty(const CefRefPtr<CefV8Value>& object, const char* key,
+                 CefRefPtr<CefV8Value> value) {
+  object->SetValue(MakeString(key), std::move(value), V8_PROPERTY_ATTRIBUTE_NONE);
+}
+
+CefRefPtr<CefV8Value> DescriptionValue(const MenuItem& item, bool full) {
+  MenuItemDescription description = DescribeItem(item);
+  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
+  if (description.separator) {
+    SetProperty(object, "separator", CefV8Value::CreateBool(true));
+    SetProperty(object, "tag", CefV8Value::CreateInt(0));
+    return object;
+  }
+  if (description.title) SetProperty(object, "title", CefV8Value::CreateString(*description.title));
+  SetProperty(object, "tag", CefV8Value::CreateInt(description.tag.value_or(0)));
+  SetProperty(object, "enabled", CefV8Value::CreateBool(description.enabled.value_or(true)));
+  if (description.checked) SetProperty(object, "checked", CefV8Value::CreateBool(true));
+  if (description.radio) SetProperty(object, "radio", CefV8Value::CreateBool(true));
+  if (description.shortcut) {
+    SetProperty(object, "shortcut", CefV8Value::CreateString(CefString(*description.shortcut)));
+  }
+  if (full && item.submenu()) {
+    SetProperty(object, "submenu", MenuObject::Create(item.submenu())->CreateScriptValue());
+  }
+  return object;
+}
+
+CefRefPtr<CefV8Value> Undefined() { return CefV8Value::CreateUndefined(); }
+
+// The item's submenu and title from a description's `submenu` (the last step
+// of building an item).
+void ApplySubmenu(MenuItem& item, const CefRefPtr<CefV8Value>& description,
+                  const std::string& title) {
+  CefRefPtr<CefV8Value> submenu;
+  if (!GetValueOption(description, "submenu", submenu)) submenu = CefV8Value::CreateNull();
+  if (CefRefPtr<MenuObject> menu_object = MenuObject::FromValue(submenu)) {
+    submenu = menu_object->ItemsValue();
+  }
+  if (submenu->IsNull() || submenu->IsUndefined()) {
+    item.set_submenu(nullptr);
+    item.set_title(title);
+    return;
+  }
+  if (!submenu->IsArray()) return;  // neither submenu nor title changes
+  std::shared_ptr<Menu> menu = Menu::Create(title);
+  menu->set_delegate(GetApplicationMenuDelegate());
+  for (int i = 0; i < submenu->GetArrayLength(); ++i) {
+    CefRefPtr<CefV8Value> element = submenu->GetValue(i);
+    if (element && element->IsObject()) menu->Append(BuildMenuItem(element));
+  }
+  item.set_submenu(menu);
+  item.set_title(title);
+}
+
+// Rebuilds an existing item from a description (the `update` member).
+void RebuildItem(MenuItem& item, const CefRefPtr<CefV8Value>& value) {
+  MenuItemDescription description = ReadItemDescription(value);
+  if (description.separator) return;
+  std::string title = ApplyDescriptionExceptTitle(item, description);
+  ApplySubmenu(item, value, title);
+}
+
+}  // namespace
+
+// ---- Descriptions
+
+CefRefPtr<CefV8Value> FullItemDescription(const MenuItem& item) {
+  return DescriptionValue(item, true);
+}
+
+CefRefPtr<CefV8Value> FlatItemDescription(const MenuItem& item) {
+  return DescriptionValue(item, false);
+}
+
+MenuItemDescription ReadItemDescription(const CefRefPtr<CefV8Value>& object) {
+  MenuItemDescription description;
+  CefRefPtr<CefV8Value> value;
+  if (GetValueOption(object, "separator", value)) description.separator = value->GetBoolValue();
+  if (GetValueOption(object, "tag", value)) description.tag = value->GetIntValue();
+  if (GetValueOption(object, "title", value)) {
+    description.title =
+        value->IsNull() || value->IsUndefined() ? std::string() : ToUtf8(value->GetStringValue());
+  }
+  if (GetValueOption(object, "enabled", value)) description.enabled = value->GetBoolValue();
+  if (GetValueOption(object, "checked", value)) description.checked = value->GetBoolValue();
+  if (GetValueOption(object, "radio", value)) description.radio = value->GetBoolValue();
+  if (GetValueOption(object, "shortcut", value)) {
+    description.shortcut = value->GetStringValue().ToString16();
+  }
+  return description;
+}
+
+std::shared_ptr<MenuItem> BuildMenuItem(const CefRefPtr<CefV8Value>& value) {
+  MenuItemDescription description = ReadItemDescription(value);
+  if (description.separator) return MenuItem::CreateSeparator();
+  std::shared_ptr<MenuItem> item = MenuItem::Create();
+  std::string title = ApplyDescriptionExceptTitle(*item, description);
+  ApplySubmenu(*item, value, title);
+  return item;
+}
+
+std::shared_ptr<MenuItem> FindMenuCommandItem(int32_t tag) {
+  ApplicationMenus* menus = ApplicationMenus::GetInstance();
+  std::vector<std::shared_ptr<Menu>> order = {menus->main_menu(), menus->dock_menu()};
+  for (const auto& tracked : TrackedList()) order.push_back(tracked->menu());
+  return FindCommandItem(order, tag);
+}
+
+// ---- Script members
+
+class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
+ public:
+  explicit ScriptHandler(MenuObject* owner) : owner_(owner) {}
+
+  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
+    int member = FindMember(kMenuMembers, kMenuMemberCount, ToUtf8(name).c_str());
+    if (member < 0 || kMenuMembers[member].kind != kMemberFunction) return false;
+    const char* error = CheckArguments(member, arguments);
+    if (error) {
+      SetException(exception, error);
+      return true;
+    }
+    retval = Run(member, arguments);
+    return true;
+  }
+
+  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
+           CefString& exception) override {
+    switch (FindMember(kMenuMembers, kMenuMemberCount, ToUtf8(name).c_str())) {
+      case kIcon:
+        retval = CefV8Value::CreateString(owner_->icon_);
+        return true;
+      case kItemCount:
+        retval = CefV8Value::CreateInt(menu() ? menu()->item_count() : 0);
+        return true;
+      case kItems:
+        retval = owner_->ItemsValue();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
+           const CefRefPtr<CefV8Value> value, CefString& exception) override {
+    switch (FindMember(kMenuMembers, kMenuMemberCount, ToUtf8(name).c_str())) {
+      case kIcon:
+        owner_->SetIcon(value);
+        return true;
+      case kItems:
+        owner_->SetItems(value);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  Menu* menu() const { return owner_->menu_.get(); }
+
+  static bool IsIntOrIntArray(const CefRefPtr<CefV8Value>& value) {
+    return value->IsInt() || value->IsArray();
+  }
+
+  static const char* CheckArguments(int member, const CefV8ValueList& arguments) {
+    size_t count = arguments.size();
+    switch (member) {
+      case kDeleteItemByIndex:
+        if (count != 1) return kInvalidArgumentCount;
+        return arguments[0]->IsInt() ? nullptr : kInvalidArgumentType;
+      case kDeleteItemByTag:
+      case kItemByIndex:
+      case kItemByTag:
+        if (count != 1) return kInvalidArgumentCount;
+        return IsIntOrIntArray(arguments[0]) ? nullptr : kInvalidArgumentType;
+      case kUpdate:
+        if (count != 1) return kInvalidArgumentCount;
+        return arguments[0]->IsObject() ? nullptr : kInvalidArgumentType;
+      case kInsertItemByIndex:
+      case kInsertItemByTag:
+        if (count != 1 && count != 2) return kInvalidArgumentCount;
+        if (!arguments[0]->IsObject()) return kInvalidArgumentType;
+        return count == 2 && !arguments[1]->IsInt() ? kInvalidArgumentType : nullptr;
+      case kUpdateRadioGroupByIndex:
+      case kUpdateRadioGroupByTag:
+        if (count != 3) return kInvalidArgumentCount;
+        for (const auto& argument : arguments) {
+          if (!argument->IsInt()) return kInvalidArgumentType;
+        }
+        return nullptr;
+      default:
+        return nullptr;
+    }
+  }
+
+  CefRefPtr<CefV8Value> Run(int member, const CefV8ValueList& arguments) {
+    switch (member) {
+      case kDeleteItemByIndex:
+        DeleteByIndex(arguments[0]->GetIntValue());
+        return Undefined();
+      case kDeleteItemByTag:
+        ForEachInt(arguments[0], [this](int32_t tag) { DeleteByTag(tag); });
+        return Undefined();
+      case kInsertItemByIndex:
+        return Insert(arguments, false);
+      case kInsertItemByTag:
+        return Insert(arguments, true);
+      case kItemByIndex:
+        return Lookup(arguments[0], [this](int32_t index) { return ItemByIndex(index); });
+      case kItemByTag:
+        return Lookup(arguments[0], [this](int32_t tag) { return ItemByTag(tag); });
+      case kUpdate:
+        return Update(arguments[0]);
+      case kUpdateRadioGroupByIndex:
+        if (menu()) {
+          UpdateRadioGroupByIndex(*menu(), arguments[0]->GetIntValue(), arguments[1]->GetIntValue(),
+                                  arguments[2]->GetIntValue());
+        }
+        return Undefined();
+      case kUpdateRadioGroupByTag:
+        if (menu()) {
+          UpdateRadioGroupByTag(*menu(), arguments[0]->GetIntValue(), arguments[1]->GetIntValue(),
+                                arguments[2]->GetIntValue());
+        }
+        return Undefined();
+      default:
+        return Undefined();
+    }
+  }
+
+  // deleteItemByTag reads array elements as integers without a type test.
+  template <typename Fn>
+  static void ForEachInt(const CefRefPtr<CefV8Value>& value, Fn fn) {
+    if (!value->IsArray()) return fn(value->GetIntValue());
+    for (int i = 0; i < value->GetArrayLength(); ++i) {
+      CefRefPtr<CefV8Value> element = value->GetValue(i);
+      fn(element ? element->GetIntValue() : 0);
+    }
+  }
+
+  // itemByIndex and itemByTag: an array answers for its integer elements only.
+  template <typename Fn>
+  static CefRefPtr<CefV8Value> Lookup(const CefRefPtr<CefV8Value>& value, Fn fn) {
+    if (!value->IsArray()) return fn(value->GetIntValue());
+    CefRefPtr<CefV8Value> results = CefV8Value::CreateArray();
+    int out = 0;
+    for (int i = 0; i < value->GetArrayLength(); ++i) {
+      CefRefPtr<CefV8Value> element = value->GetValue(i);
+      if (element && element->IsInt()) results->SetValue(out++, fn(element->GetIntValue()));
+    }
+    return results;
+  }
+
+  int ResolveIndex(int32_t index) const {
+    return index == -1 && menu() ? menu()->item_count() - 1 : index;
+  }
+
+  void DeleteByIndex(int32_t index) {
+    if (menu()) menu()->RemoveAt(ResolveIndex(index));
+  }
+
+  void DeleteByTag(int32_t tag) {
+    if (tag == 0 || !menu()) return;
+    menu()->RemoveAt(menu()->IndexOfItemWithTag(tag));
+  }
+
+  CefRefPtr<CefV8Value> ItemByIndex(int32_t index) {
+    std::shared_ptr<MenuItem> item = menu() ? menu()->ItemAt(ResolveIndex(index)) : nullptr;
+    return item ? FullItemDescription(*item) : Undefined();
+  }
+
+  CefRefPtr<CefV8Value> ItemByTag(int32_t tag) {
+    if (tag == 0 || tag == -1 || !menu()) return Undefined();
+    std::shared_ptr<MenuItem> item = menu()->ItemWithTag(tag);
+    return item ? FullItemDescription(*item) : Undefined();
+  }
+
+  // Inserts at `index` (-1 or past the end: appends) and answers the new
+  // item's description.
+  CefRefPtr<CefV8Value> InsertOne(const CefRefPtr<CefV8Value>& description, int index) {
+    if (!description || !description->IsObject() || !menu()) return Undefined();
+    std::shared_ptr<MenuItem> item = BuildMenuItem(description);
+    menu()->Insert(item, index);
+    return FullItemDescription(*item);
+  }
+
+  // The position an insert starts at: by index, or before the first item with
+  // the tag; without position (or a tag no item has) the end.
+  int InsertPosition(const CefV8ValueList& arguments, bool by_tag) const {
+    if (arguments.size() < 2 || !menu()) return -1;
+    int32_t where = arguments[1]->GetIntValue();
+    if (by_tag) return menu()->IndexOfItemWithTag(where);
+    return where;
+  }
+
+  CefRefPtr<CefV8Value> Insert(const CefV8ValueList& arguments, bool by_tag) {
+    int index = InsertPosition(arguments, by_tag);
+    const CefRefPtr<CefV8Value>& what = arguments[0];
+    if (!what->IsArray()) return InsertOne(what, index);
+    CefRefPtr<CefV8Value> results = CefV8Value::CreateArray();
+    for (int i = 0; i < what->GetArrayLength(); ++i) {
+      CefRefPtr<CefV8Value> result = InsertOne(what->GetValue(i), index);
+      results->SetValue(i, result);
+      // The next element goes after this one, so the array's order is kept.
+      if (index >= 0 && !result->IsUndefined()) ++index;
+    }
+    return results;
+  }
+
+  CefRefPtr<CefV8Value> UpdateOne(const CefRefPtr<CefV8Value>& description) {
+    int32_t tag = GetIntOption(description, "tag", 0);
+    if (tag == 0 || tag == -1 || !menu()) return Undefined();
+    std::shared_ptr<MenuItem> item = menu()->ItemWithTag(tag);
+    if (!item) return Undefined();
+    RebuildItem(*item, description);
+    return FullItemDescription(*item);
+  }
+
+  CefRefPtr<CefV8Value> Update(const CefRefPtr<CefV8Value>& value) {
+    if (!value->IsArray()) return UpdateOne(value);
+    CefRefPtr<CefV8Value> results = CefV8Value::CreateArray();
+    int out = 0;
+    for (int i = 0; i < value->GetArrayLength(); ++i) {
+      CefRefPtr<CefV8Value> element = value->GetValue(i);
+      if (element && element->IsObject()) results->SetValue(out++, UpdateOne(element));
+    }
+    return results;
+  }
+
+  MenuObject* owner_;
+};
+
+// ---- MenuObject
+
+CefRefPtr<MenuObject> MenuObject::Create(std::shared_ptr<Menu> menu,
+                                         WindowObjectImpl* owner_window) {
+  return CefRefPtr<MenuObject>(new MenuObject(std::move(menu), owner_window));
+}
+
+MenuObject::MenuObject(std::shared_ptr<Menu> menu, WindowObjectImpl* owner_window)
+    : menu_(std::move(menu)), owner_window_(owner_window) {
+  if (menu_ && !menu_->delegate()) menu_->set_delegate(GetApplicationMenuDelegate());
+}
+
+MenuObject::~MenuObject() = default;
+
+CefRefPtr<MenuObject> MenuObject::FromValue(const CefRefPtr<CefV8Value>& value) {
+  if (!value || !value->IsObject()) return nullptr;
+  return std::dynamic_pointer_cast<MenuObject>(value->GetUserData());
+}
+
+CefRefPtr<CefV8Value> MenuObject::CreateScriptValue() {
+  if (!handler_) handler_ = std::make_shared<ScriptHandler>(this);
+  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(handler_);
+  object->SetUserData(shared_from_this());
+  AddMembers(object, kMenuMembers, kMenuMemberCount, handler_);
+  return object;
+}
+
+void MenuObject::SetIcon(const CefRefPtr<CefV8Value>& value) {
+  icon_ = value && value->IsString() ? value->GetStringValue() : CefString();
+}
+
+bool MenuObject::Assign(const CefRefPtr<CefV8Value>& value) {
+  if (!value) return false;
+  if (value->IsArray()) {
+    SetItems(value);
+    return true;
+  }
+  if (CefRefPtr<MenuObject> other = FromValue(value)) {
+    icon_ = other->icon_;
+    if (other->menu_ != menu_) SetItems(other->ItemsValue());
+    return true;
+  }
+  if (value->IsNull() || value->IsUndefined()) {
+    if (menu_) menu_->RemoveAll();
+    return true;
+  }
+  return false;
+}
+
+CefRefPtr<CefV8Value> MenuObject::ItemsValue() {
+  if (!menu_ || menu_->item_count() == 0) return CefV8Value::CreateNull();
+  CefRefPtr<CefV8Value> items = CefV8Value::CreateArray();
+  for (int i = 0; i < menu_->item_count(); ++i) {
+    items->SetValue(i, FullItemDescription(*menu_->ItemAt(i)));
+  }
+  return items;
+}
+
+void MenuObject::SetItems(const CefRefPtr<CefV8Value>& value) {
+  if (!menu_) return;
+  menu_->RemoveAll();
+  if (!value || !value->IsArray()) return;
+  for (int i = 0; i < value->GetArrayLength(); ++i) {
+    CefRefPtr<CefV8Value> element = value->GetValue(i);
+    if (element && element->IsObject()) menu_->Append(BuildMenuItem(element));
+  }
+}
+
+CefRefPtr<CefV8Value> MenuObject::UpdateSnapshot() {
+  if (!menu_ || menu_->item_count() == 0) return CefV8Value::CreateNull();
+  CefRefPtr<CefV8Value> snapshot = CefV8Value::CreateArray();
+  int out = 0;
+  for (const auto& item : menu_->items()) {
+    if (item->is_separator() || item->tag() <= 0) continue;
+    snapshot->SetValue(out++, FlatItemDescription(*item));
+  }
+  return snapshot;
+}
+
+void MenuObject::ApplyUpdate(const CefRefPtr<CefV8Value>& descriptions) {
+  if (!menu_ || !descriptions || !descriptions->IsArray()) return;
+  std::vector<MenuItemDescription> updates;
+  for (int i = 0; i < descriptions->GetArrayLength(); ++i) {
+    CefRefPtr<CefV8Value> element = descriptions->GetValue(i);
+    if (element && element->IsObject()) updates.push_back(ReadItemDescription(element));
+  }
+  ApplyMenuUpdate(*menu_, updates);
+}
+
+bool MenuObject::EnableItemByTag(int32_t tag, bool enabled) {
+  return menu_ && nimbral::EnableItemByTag(*menu_, tag, enabled);
+}
+
+void MenuObject::StartTracking() {
+  RemoveTrackedMenu(this);
+  EndTracking();
+  AddTrackedMenu(shared_from_this());
+  tracker_ = std::make_shared<NimbralMenuTracker>(shared_from_this());
+  if (menu_) menu_->set_delegate(tracker_.get());
+  tracking_ = true;
+}
+
+void MenuObject::EndTracking() {
+  RemoveTrackedMenu(this);
+  if (tracking_ && tracker_) {
+    if (menu_ && menu_->delegate() == tracker_.get()) {
+      menu_->set_delegate(nullptr);
+    } else {
+      NIMBRAL_TRACE(kTraceApp) << "  skipping release of menu delegate, it's not the tracker.";
+    }
+  }
+  // Released last: the tracker may hold the last reference to this object.
+  std::shared_ptr<MenuDelegate> tracker = std::move(tracker_);
+  tracker_.reset();
+  tracking_ = false;
+}
+
+void MenuObject::AddTrackedMenu(const CefRefPtr<MenuObject>& menu) {
+  auto& list = TrackedList();
+  if (std::find(list.begin(), list.end(), menu) == list.end()) list.push_back(menu);
+}
+
+void MenuObject::RemoveTrackedMenu(const MenuObject* menu) {
+  auto& list = TrackedList();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [menu](const CefRefPtr<MenuObject>& m) { return m.get() == menu; }),
+             list.end());
+}
+
+std::vector<CefRefPtr<MenuObject>> MenuObject::TrackedMenus() { return TrackedList(); }
+
+void MenuObject::ResetForTesting() { TrackedList().clear(); }
+
+}  // namespace nimbral

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include "api/AppObject.h"
+#include "api/AppWindowList.h"
+#include "api/WindowObject.h"
+#include "main/AttentionCycle.h"
+#include "main/ClientHandler.h"
+#include "main/FrameGeometry.h"
+#include "main/WindowType.h"
+#include "platform/PlainNativeWindow.h"
+#include "tests/fakes/FakeEngine.h"
+#include "tests/fakes/FakeScreens.h"
+
+namespace nimbral {
+namespace {
+
+// The primary screen 1440 × 900 with a 30-pixel panel at the bottom.
+std::vector<Screen> OneScreen() { return {FakeScreens::MakeScreen(7, true, 0, 0, 1440, 900, 30)}; }
+
+TEST(FrameGeometryTest, FlipYIsItsOwnInverse) {
+  const std::vector<Screen> screens = OneScreen();
+  EXPECT_EQ(300, FlipY(0, 600, screens));
+  EXPECT_EQ(0, FlipY(300, 600, screens));
+  for (int y : {-50, 0, 17, 900}) EXPECT_EQ(y, FlipY(FlipY(y, 600.7, screens), 600.7, screens));
+  // No screen: unchanged.
+  EXPECT_EQ(42, FlipY(42, 600, {}));
+  // The primary monitor need not sit at the origin of the desktop: only its
+  // height matters, and a monitor on its left has negative x.
+  std::vector<Screen> two = {FakeScreens::MakeScreen(1, true, 0, 0, 1920, 1080),
+                             FakeScreens::MakeScreen(2, false, -1280, 56, 1280, 1024)};
+  EXPECT_EQ(480, FlipY(0, 600, two));
+}
+
+TEST(FrameGeometryTest, ConstrainFrameTable) {
+  const ScreenRect visible{0, 30, 1440, 870};
+  FrameLimits limits;
+  limits.extents = {1, 1, 24, 1};
+  limits.min_content_width = 300;
+  limits.min_content_height = 200;
+  struct Case {
+    const char* what;
+    ScreenRect in;
+    bool resizable;
+    ScreenRect out;
+  } cases[] = {
+      {"inside stays", {100, 100, 800, 600}, true, {100, 100, 800, 600}},
+      {"right edge pulled in", {1000, 100, 800, 600}, true, {640, 100, 800, 600}},
+      {"left edge not clamped", {-300, 100, 800, 600}, true, {-300, 100, 800, 600}},
+      {"too wide: narrowed to the visible frame", {100, 100, 2000, 600}, true, {0, 100, 1440, 600}},
+      {"bottom edge raised", {100, -200, 800, 600}, true, {100, 30, 800, 600}},
+      {"top edge lowered into the visible frame", {100, 800, 800, 600}, true, {100, 300, 800, 600}},
+      {"minimum content size", {100, 100, 50, 50}, true, {100, 100, 302, 225}},
+      {"too tall, resizable: shrinks", {100, 100, 800, 2000}, true, {100, 30, 800, 870}},
+      {"too tall, fixed: clamped as well", {100, 100, 800, 2000}, false, {100, 30, 800, 870}},
+      {"absurd size", {0, 0, 100000, 70000}, true, {0, 30, 1440, 870}},
+  };
+  for (const Case& c : cases) {
+    limits.resizable = c.resizable;
+    EXPECT_EQ(c.out, ConstrainFrame(c.in, limits, visible)) << c.what;
+  }
+  // Without a screen the frame is only kept at least 1 × 1 and its right
+  // edge pulled to 0.
+  EXPECT_EQ((ScreenRect{0, 50, 1, 1}), ConstrainFrame({50, 50, -10, -10}, {}, {}));
+}
+
+// A client handler on the fake engine, with one screen; windows keep their
+// state in memory (no window system).
+class FrameWindowTest : public ::testing::Test {
+ protected:
+  FrameWindowTest() {
+    screens_.screens = OneScreen();
+    AppWindowList::GetInstance()->ResetForTesting();
+    AppObjectImpl::GetInstance()->ResetForTesting();
+  }
+  ~FrameWindowTest() override { AppWindowList::GetInstance()->ResetForTesting(); }
+
+  BrowserFrameWindow* Open(const std::string& url, int type) {
+    handler_->CreateBrowserWindow(url, type);
+    return handler_->FindWindow(engine_.windows.back()->GetHandle());
+  }
+  static PlainNativeWindow& NativeOf(BrowserFrameWindow* window) {
+    return static_cast<PlainNativeWindow&>(window->native());
+  }
+
+  FakeScreens screens_;
+  ScopedDefaultScreens scoped_screens_{&screens_};
+  FakeUiTaskRunner ui_;
+  FakeEngine engine_;
+  std::shared_ptr<ClientHandler> handler_ = std::make_shared<ClientHandler>(engine_);
+};
+
+TEST_F(FrameWindowTest, CreationPerTypeAndPopupFeatures) {
+  // Main: 800 × 600, centred in the work area, hidden.
+  BrowserFrameWindow* main = Open("http://chat.example/", kMainWindowType);
+  EXPECT_EQ((ScreenRect{320, 165, 800, 600}), main->native().Frame());
+  EXPECT_FALSE(main->IsVisible());
+  // Notification host: 200 wide at the primary's right edge, shown, no focus.
+  BrowserFrameWindow* toast = Open("app://notification/content.html", kNotificationWindowType);
+  EXPECT_EQ(1240, toast->native().Frame().x);
+  EXPECT_EQ(200, toast->native().Frame().width);
+  EXPECT_EQ(NativeWindowStyle::kToastHost, NativeOf(toast).style);
+  EXPECT_TRUE(toast->IsVisible());
+
+  FakeBrowser& opener = *engine_.browsers[0];
+  struct Case {
+    PopupFeatures features;
+    ScreenRect frame;
+    NativeWindowStyle style;
+  };
+  PopupFeatures only_y;
+  only_y.menubar_visible = false;
+  only_y.y = 100;
+  PopupFeatures fixed = only_y;
+  fixed.y = 0;
+  fixed.resizable = false;
+  PopupFeatures placed = only_y;
+  placed.x = 50;
+  placed.width = 300;
+  placed.height = 200;
+  const Case cases[] = {
+      // Only y: not centred, x stays 0, the top edge 100 below the top.
+      {only_y, {0, 200, 800, 600}, NativeWindowStyle::kNormal},
+      // Not resizable: fixed style, default size, centred.
+      {fixed, {320, 165, 800, 600}, NativeWindowStyle::kFixedSize},
+      {placed, {50, 600, 300, 200}, NativeWindowStyle::kNormal},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(nullptr, engine_.OpenPopup(opener, "http://chat.example/p", c.features));
+    BrowserFrameWindow* popup = handler_->FindWindow(engine_.windows.back()->GetHandle());
+    EXPECT_EQ(c.frame, popup->native().Frame());
+    EXPECT_EQ(c.style, NativeOf(popup).style);
+    EXPECT_FALSE(popup->IsVisible());
+  }
+}
+
+TEST_F(FrameWindowTest, PinToScreenMovesOnlyToAnotherKnownScreen) {
+  // A second screen on the right, top-aligned with the primary one.
+  screens_.screens.push_back(FakeScreens::MakeScreen(8, false, 1440, -124, 1280, 1024));
+  BrowserFrameWindow* window = Open("http://chat.example/", kPopupWindowType);
+  const ScreenRect start = window->native().Frame();
+  for (int id : {0, 7, 99}) {
+    window->PinToScreenWithId(id);
+    EXPECT_EQ(start, window->native().Frame()) << id;
+  }
+  window->PinToScreenWithId(8);
+  EXPECT_EQ((ScreenRect{1440, -124, 800, 600}), window->native().Frame());
+  // F9's step: pulled back inside the screen it is on now.
+  window->ResizeBy(0, 0, false);
+  EXPECT_EQ((ScreenRect{1440, -124, 800, 600}), window->native().Frame());
+  EXPECT_EQ(300 + 124, window->Position().y);
+}
+
+TEST_F(FrameWindowTest, RegistrationIsDecidedOnceByTheFirstUrl) {
+  struct Case {
+    const char* first;
+    const char* later;
+    bool listed;
+  } cases[] = {
+      {"http://chat.example/", nullptr, true},
+      {"about:blank", nullptr, true},
+      {"app://nonet/content.html", "http://chat.example/", false},
+      {"chrome-devtools://devtools/inspector.html", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    BrowserFrameWindow* window = Open(c.first, kPopupWindowType);
+    FakeBrowser& browser = *engine_.browsers.back();
+    engine_.CommitLoad(browser, c.first);
+    engine_.FinishLoad(browser, 200);
+    if (c.later) {
+      engine_.CommitLoad(browser, c.later);
+      engine_.FinishLoad(browser, 200);
+    }
+    EXPECT_EQ(c.listed, AppWindowList::GetInstance()->Contains(window->window_object().get()))
+        << c.first;
+    EXPECT_EQ(c.listed ? 2 : 1, window->registration_state()) << c.first;
+  }
+  // A closed window leaves the list.
+  EXPECT_EQ(2u, AppWindowList::GetInstance()->windows().size());
+  engine_.windows[0]->Close();
+  EXPECT_EQ(1u, AppWindowList::GetInstance()->windows().size());
+}
+
+// A host function that counts its calls.
+class Counter : public CefV8Handler {
+ public:
+  bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+               CefRefPtr<CefV8Value>&, CefString&) override {
+    ++calls;
+    return true;
+  }
+  int calls = 0;
+};
+
+TEST_F(FrameWindowTest, DelegateFiresMoveOnlyForTheTopLeftCornerAndCloseOnce) {
+  BrowserFrameWindow* window = Open("http://chat.example/", kPopupWindowType);
+  PlainNativeWindow& native = NativeOf(window);
+  CefRefPtr<CefV8Value> script = window->window_object()->CreateScriptObject();
+  auto moves = std::make_shared<Counter>();
+  auto closes = std::make_shared<Counter>();
+  CefString exception;
+  script->GetAccessor()->Set(CefString("onmove"), script,
+                             CefV8Value::CreateFunction(CefString("m"), moves), exception);
+  script->GetAccessor()->Set(CefString("onclose"), script,
+                             CefV8Value::CreateFunction(CefString("c"), closes), exception);
+
+  ScreenRect frame = native.Frame();
+  // Bottom-right resize: the top-left corner stays.
+  native.SetFrame({frame.x, frame.y - 50, frame.width + 50, frame.height + 50});
+  EXPECT_EQ(0, moves->calls);
+  // Top-left resize moves it.
+  frame = native.Frame();
+  native.SetFrame({frame.x - 10, frame.y, frame.width + 10, frame.height + 10});
+  EXPECT_EQ(1, moves->calls);
+
+  window->WillClose();
+  window->WillClose();
+  engine_.windows[0]->Close();
+  EXPECT_EQ(1, closes->calls);
+}
+
+TEST_F(FrameWindowTest, ClosingTheMainWindowAsksTheApplicationToTerminate) {
+  BrowserFrameWindow* main = Open("http://chat.example/", kMainWindowType);
+  BrowserFrameWindow* popup = Open("http://chat.example/p", kPopupWindowType);
+  EXPECT_TRUE(main->is_main_window());
+  EXPECT_TRUE(popup->OnShouldClose());
+  // Nothing vetoes: Terminate starts closing and answers 1, so not now.
+  EXPECT_FALSE(main->OnShouldClose());
+  EXPECT_TRUE(AppObjectImpl::GetInstance()->is_exiting());
+  // Once exiting, the close goes ahead.
+  EXPECT_TRUE(main->OnShouldClose());
+}
+
+TEST_F(FrameWindowTest, MenuTagsNeedAWindowObjectAndABrowser) {
+  Open("http://chat.example/", kMainWindowType);
+  BrowserFrameWindow* window = Open("http://chat.example/p", kPopupWindowType);
+  const WindowHandle handle = window->handle();
+  window->HandleMenuActionForTag(31001);  // no window object yet: nothing
+  EXPECT_NE(nullptr, handler_->FindWindow(handle));
+  window->window_object();
+  window->HandleMenuActionForTag(31014);  // undo goes to the browser
+  EXPECT_NE(nullptr, handler_->FindWindow(handle));
+  window->HandleMenuActionForTag(31001);
+  EXPECT_EQ(nullptr, handler_->FindWindow(handle));
+}
+
+TEST_F(FrameWindowTest, NavigationBarGrowsTheWindowAndKeepsThePage) {
+  BrowserFrameWindow* window = Open("http://chat.example/", kPopupWindowType);
+  PlainNativeWindow& native = NativeOf(window);
+  const ScreenRect start = native.Frame();
+  window->SetNavBarHidden(false);
+  EXPECT_TRUE(native.nav_bar_shown);
+  native.FinishAnimation();
+  EXPECT_EQ(632, native.Frame().height);
+  EXPECT_EQ(start.MaxY(), native.Frame().MaxY());
+  EXPECT_EQ(start.height, native.PageRect().height);
+
+  // Two quick toggles: the second finishes the first, then animates back.
+  window->SetNavBarHidden(true);
+  window->SetNavBarHidden(false);
+  EXPECT_EQ(600, native.Frame().height);
+  native.FinishAnimation();
+  EXPECT_EQ(632, native.Frame().height);
+  window->SetNavBarHidden(false);  // already shown
+  EXPECT_FALSE(native.IsAnimating());
+  window->SetNavBarHidden(true);
+  native.FinishAnimation();
+  EXPECT_EQ(start, native.Frame());
+  EXPECT_FALSE(native.nav_bar_shown);
+}
+
+TEST_F(FrameWindowTest, NavigationControlsFollowLoadingAndTakeFocus) {
+  BrowserFrameWindow* window = Open("http://chat.example/", kPopupWindowType);
+  PlainNativeWindow& native = NativeOf(window);
+  window->OnLoadingStateChange(true);
+  EXPECT_FALSE(native.IsNavControlEnabled(NavControl::kBack));
+  EXPECT_FALSE(native.IsNavControlEnabled(NavControl::kForward));
+  EXPECT_TRUE(native.IsNavControlEnabled(NavControl::kStop));
+  EXPECT_TRUE(native.IsNavControlEnabled(NavControl::kReload));
+  EXPECT_FALSE(native.IsNavControlEnabled(NavControl::kUrl));
+  window->OnLoadingStateChange(false);
+  EXPECT_FALSE(native.IsNavControlEnabled(NavControl::kStop));
+  EXPECT_TRUE(native.IsNavControlEnabled(NavControl::kUrl));
+
+  window->HandleTakeFocus(true);  // bar hidden: the page
+  EXPECT_TRUE(native.page_focused);
+  window->SetNavBarHidden(false);
+  native.FinishAnimation();
+  window->HandleTakeFocus(true);  // nothing to go back or forward to
+  EXPECT_EQ(NavControl::kReload, native.focused);
+  window->OnNavBarStateChange(2);
+  window->HandleTakeFocus(true);
+  EXPECT_EQ(NavControl::kForward, native.focused);
+  window->HandleTakeFocus(false);
+  EXPECT_EQ(NavControl::kUrl, native.focused);
+}
+
+TEST_F(FrameWindowTest, UrlFieldLoadsOnlyWebUrls) {
+  BrowserFrameWindow* window = Open("http://chat.example/", kPopupWindowType);
+  FakeBrowser& browser = *engine_.browsers.back();
+  struct Case {
+    const char* typed;
+    const char* loaded;
+  } cases[] = {{"chat.example/room", "http://chat.example/room"},
+               {"localhost:8080/x", "http://localhost:8080/x"},
+               {"https://chat.example/", "https://chat.example/"},
+               {"file:///etc/passwd", "https://chat.example/"},
+               {"javascript:alert(1)", "https://chat.example/"}};
+  for (const Case& c : cases) {
+    window->OnUrlEntered(c.typed);
+    EXPECT_EQ(c.loaded, browser.frame->url) << c.typed;
+  }
+}
+
+// Attention -----------------------------------------------------------------
+
+class RecordingTarget : public AttentionTarget {
+ public:
+  void SetAttention(bool on) override { states.push_back(on); }
+  std::vector<bool> states;
+};
+
+class AttentionCycleTest : public ::testing::Test {
+ protected:
+  // The fake clock: runs the pending timer, returns its delay.
+  int64_t Fire() {
+    if (pending_.empty()) return -1;
+    auto next = pending_.front();
+    pending_.erase(pending_.begin());
+    next.second();
+    return next.first;
+  }
+  int64_t NextDelay() const { return pending_.empty() ? -1 : pending_.back().first; }
+
+  std::vector<std::pair<int64_t, std::function<void()>>> pending_;
+  RecordingTarget target_;
+  AttentionCycle cycle_{target_, [this](int64_t delay, std::function<void()> task) {
+                          pending_.emplace_back(delay, std::move(task));
+                        }};
+};
+
+TEST_F(AttentionCycleTest, DefaultCycleIsOnFor5Point9SecondsAndOffForAMinute) {
+  cycle_.RequestRepeated(3, 60000);
+  EXPECT_EQ(std::vector<bool>{true}, target_.states);
+  EXPECT_EQ(5900, NextDelay());
+  EXPECT_EQ(5900, Fire());
+  EXPECT_EQ((std::vector<bool>{true, false}), target_.states);
+  EXPECT_EQ(60000, NextDelay());
+  Fire();
+  EXPECT_TRUE(cycle_.running());
+  // The application becomes active: off, and the pending timer does nothing.
+  cycle_.OnApplicationActivated();
+  EXPECT_FALSE(target_.states.back());
+  Fire();
+  EXPECT_FALSE(cycle_.running());
+  EXPECT_FALSE(target_.states.back());
+}
+
+TEST_F(AttentionCycleTest, LimitAndRateAreClamped) {
+  struct Case {
+    int limit, rate;
+    int64_t on_ms, off_ms;
+  } cases[] = {
+      {0, 0, 1900, 1000}, {-5, 999, 1900, 1000}, {1, 1000, 1900, 1000}, {2, 5000, 3900, 5000}};
+  for (const Case& c : cases) {
+    pending_.clear();
+    cycle_.RequestRepeated(c.limit, c.rate);
+    EXPECT_EQ(c.on_ms, NextDelay()) << c.limit;
+    Fire();
+    EXPECT_EQ(c.off_ms, NextDelay()) << c.rate;
+  }
+}
+
+TEST_F(AttentionCycleTest, InformationalRequestLightsForASecondAndCancelStops) {
+  cycle_.RequestOnce();
+  EXPECT_EQ(1000, NextDelay());
+  Fire();
+  EXPECT_EQ((std::vector<bool>{true, false}), target_.states);
+  cycle_.RequestRepeated(3, 60000);
+  cycle_.Cancel();
+  EXPECT_FALSE(target_.states.back());
+  EXPECT_FALSE(cycle_.running());
+  const size_t count = target_.states.size();
+  while (Fire() >= 0) {
+  }
+  EXPECT_EQ(count, target_.states.size());
+}
+
+}  // namespace
+}  // namespace nimbral
