@@ -178,6 +178,8 @@ void BridgeConnection::OnRequest(wire::Channel* channel, MessageType type,
       return OnSet(fields, reply);
     case MessageType::kRunDialog:
       return OnRunDialog(fields, reply);
+    case MessageType::kConsoleMessage:
+      return OnConsoleMessage(fields);
     default:
       channel_.Close("unexpected request");
   }
@@ -266,6 +268,16 @@ void BridgeConnection::OnContextReleased(std::vector<WireValue>& fields) {
     return;
   }
   InvalidateContext(fields[0].as_id());
+}
+
+void BridgeConnection::OnConsoleMessage(std::vector<WireValue>& fields) {
+  using Type = WireValue::Type;
+  if (fields[1].type != Type::kString || fields[2].type != Type::kString ||
+      fields[3].type != Type::kInt) {
+    channel_.Close("malformed console message");
+    return;
+  }
+  if (console_) console_(fields[1].text, fields[2].text, fields[3].int_value);
 }
 
 void BridgeConnection::OnReleaseObject(std::vector<WireValue>& fields) {

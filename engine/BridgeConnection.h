@@ -43,6 +43,9 @@ class BridgeConnection : public wire::Channel::Delegate,
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
   void set_dialog_hook(DialogHook hook) { dialog_ = std::move(hook); }
   void set_page_url_source(PageUrlSource source) { page_url_source_ = std::move(source); }
+  // A page wrote to its console: message, source URL, line.
+  using ConsoleHook = std::function<void(const std::string&, const std::string&, int)>;
+  void set_console_hook(ConsoleHook hook) { console_ = std::move(hook); }
 
   // Serves what the web process has sent (call when the socket is readable).
   void ServeReady();
@@ -101,6 +104,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void OnHello(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnContextCreated(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnContextReleased(std::vector<wire::WireValue>& fields);
+  void OnConsoleMessage(std::vector<wire::WireValue>& fields);
   void OnReleaseObject(std::vector<wire::WireValue>& fields);
   void OnExecute(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   // The accessor property that a property read or write names.
@@ -146,6 +150,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   ClosedHook closed_;
   DialogHook dialog_;
   PageUrlSource page_url_source_;
+  ConsoleHook console_;
 };
 
 // A script context of a web process, as the host sees it.

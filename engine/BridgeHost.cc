@@ -54,6 +54,10 @@ std::shared_ptr<BridgeConnection> BridgeHost::AddConnection(int fd) {
     if (context_created_) context_created_(context);
   });
   connection->set_closed_hook([this](BridgeConnection* closed) { RemoveConnection(closed); });
+  connection->set_console_hook(
+      [this](const std::string& message, const std::string& source, int line) {
+        if (console_) console_(message, source, line);
+      });
   connection->set_dialog_hook(
       [this](const ScriptDialogRequest& request, ScriptDialogAnswer* answer) {
         if (!dialog_runner_) return false;

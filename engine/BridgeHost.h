@@ -25,6 +25,8 @@ class BridgeHost {
   const std::string& token();
 
   void SetContextCreatedHook(BridgeConnection::ContextCreatedHook hook);
+  // Every console message of every page.
+  void SetConsoleHook(BridgeConnection::ConsoleHook hook) { console_ = std::move(hook); }
   void set_call_timeout_ms(int timeout_ms) { call_timeout_ms_ = timeout_ms; }
   int call_timeout_ms() const { return call_timeout_ms_; }
   // Shows the dialogs pages hand over while the host waits for them; without
@@ -51,6 +53,7 @@ class BridgeHost {
   ScriptDialogRunner dialog_runner_;
   BridgeConnection::PageUrlSource page_url_source_;
   BridgeConnection::ContextCreatedHook context_created_;
+  BridgeConnection::ConsoleHook console_;
   std::map<BridgeConnection*, std::shared_ptr<BridgeConnection>> connections_;
 };
 

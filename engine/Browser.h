@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nimbral {
 
@@ -18,6 +20,14 @@ class Frame {
   virtual bool IsMain() const = 0;
   virtual std::string GetURL() const = 0;
   virtual void LoadURL(const std::string& url) = 0;
+  // Runs `script` in the page (as if loaded from `script_url`).
+  virtual void ExecuteJavaScript(const std::string& script, const std::string& script_url) {}
+  // Reads attributes of the document's head element in a script world of
+  // the host's own, where page script cannot change what the DOM answers.
+  // `done` gets one value per name ("" when absent) on the UI thread; it is
+  // not called when the page goes away first.
+  virtual void ReadHeadAttributes(const std::vector<std::string>& names,
+                                  std::function<void(const std::vector<std::string>&)> done) {}
 };
 
 // Editing commands a browser runs in its focused frame.

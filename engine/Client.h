@@ -109,6 +109,44 @@ class KeyboardHandler {
   virtual bool OnKeyEvent(std::shared_ptr<Browser> browser, const KeyEvent& event) { return false; }
 };
 
+// How a main-frame navigation started.
+enum class NavigationType {
+  kLinkClicked,
+  kFormSubmitted,
+  kBackForward,
+  kReload,
+  kFormResubmitted,
+  kOther,  // typed, script-initiated, a window's first load, ...
+};
+
+// Navigation requests. Runs on the UI thread.
+class RequestHandler {
+ public:
+  virtual ~RequestHandler() = default;
+  // A navigation to `url` is about to start; true cancels it. A server
+  // redirect of a load under way arrives with `is_redirect`.
+  virtual bool OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
+                              const std::string& url, NavigationType type, bool is_redirect) {
+    return false;
+  }
+};
+
+// Downloads started by any page. Runs on the UI thread.
+class DownloadHandler {
+ public:
+  virtual ~DownloadHandler() = default;
+  // The file name to offer for a download the server calls `suggested_name`.
+  virtual std::string GetDownloadFileName(const std::string& suggested_name) {
+    return suggested_name;
+  }
+  // A download saved as `file_name` ended; fills the message to show, or
+  // answers false for none.
+  virtual bool GetDownloadEndedMessage(const std::string& file_name, bool succeeded,
+                                       std::string* title, std::string* text) {
+    return false;
+  }
+};
+
 // The object a browser reports to. Each getter may answer nullptr for "not
 // interested"; the engine asks every time it needs one.
 class Client {
@@ -117,6 +155,8 @@ class Client {
   virtual LifeSpanHandler* GetLifeSpanHandler() { return nullptr; }
   virtual LoadHandler* GetLoadHandler() { return nullptr; }
   virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
+  virtual RequestHandler* GetRequestHandler() { return nullptr; }
+  virtual DownloadHandler* GetDownloadHandler() { return nullptr; }
   virtual KeyboardHandler* GetKeyboardHandler() { return nullptr; }
   virtual ContextMenuHandler* GetContextMenuHandler() { return nullptr; }
   virtual NotificationPresenter* GetNotificationPresenter() { return nullptr; }

@@ -2,6 +2,7 @@
 
 #include "api/AppObject.h"
 #include "api/UserAttention.h"
+#include "core/AppConfig.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/DeveloperMode.h"
@@ -31,10 +32,14 @@ ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
     : engine_(engine),
       gate_(*AppObjectImpl::GetInstance()),
       popups_(engine, windows_, gate_, external),
-      life_span_(windows_, main_browser_, popups_,
-                 []() { NimbralApplication::SharedApplication()->MainWindowClosed(); }),
-      load_(windows_),
+      life_span_(
+          windows_, main_browser_, popups_,
+          []() { NimbralApplication::SharedApplication()->MainWindowClosed(); },
+          &notification_browser_),
+      load_(windows_, notification_browser_, AppConfig::GetInstance()->validity_id()),
       display_(windows_),
+      request_(windows_, gate_, external),
+      watchdog_([this]() { return main_window(); }),
       keyboard_(windows_, IsDeveloperMode()),
       attention_target_(windows_, main_browser_),
       attention_(attention_target_, [](int64_t delay_ms, std::function<void()> task) {
@@ -70,7 +75,9 @@ bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   BrowserSettings settings;
   settings.developer_tools_disabled = !IsDeveloperMode();
   settings.fullscreen_enabled = IsDeveloperMode();
-  return engine_.CreateBrowser(info, shared_from_this(), url, settings);
+  if (!engine_.CreateBrowser(info, shared_from_this(), url, settings)) return false;
+  if (type == kMainWindowType) watchdog_.Arm();
+  return true;
 }
 
 void ClientHandler::ForwardMenuAction(int tag) {

@@ -8,13 +8,17 @@
 #include "main/AttentionCycle.h"
 #include "main/ClientContextMenu.h"
 #include "main/ClientDisplay.h"
+#include "main/ClientDownload.h"
 #include "main/ClientKeyboard.h"
 #include "main/ClientLifeSpan.h"
 #include "main/ClientLoad.h"
 #include "main/ClientNotifications.h"
+#include "main/ClientRequest.h"
 #include "main/FrameWindowRegistry.h"
 #include "main/MainBrowserRecord.h"
+#include "main/MainWindowWatchdog.h"
 #include "main/NavigationGate.h"
+#include "main/NotificationBrowserRecord.h"
 #include "main/PopupPolicy.h"
 #include "main/WindowAttentionTarget.h"
 #include "main/WindowContextMenuHooks.h"
@@ -53,6 +57,10 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   // The frame window of the main browser, or nullptr.
   BrowserFrameWindow* main_window() const;
   std::shared_ptr<Browser> main_browser() const { return main_browser_.browser(); }
+  // The browser showing the notification page, or nullptr (any thread).
+  std::shared_ptr<Browser> notification_browser() const { return notification_browser_.browser(); }
+  // The name of the last download that ended (any thread).
+  std::string last_download_name() const { return download_.last_download_name(); }
   // Sends close to every frame window (termination).
   void CloseAllWindows() { windows_.CloseAll(); }
   // Passes a menu command (a hot key's, the application menu's) to the main
@@ -65,6 +73,8 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   LifeSpanHandler* GetLifeSpanHandler() override { return &life_span_; }
   LoadHandler* GetLoadHandler() override { return &load_; }
   DisplayHandler* GetDisplayHandler() override { return &display_; }
+  RequestHandler* GetRequestHandler() override { return &request_; }
+  DownloadHandler* GetDownloadHandler() override { return &download_; }
   KeyboardHandler* GetKeyboardHandler() override { return &keyboard_; }
   ContextMenuHandler* GetContextMenuHandler() override { return &context_menu_; }
   NotificationPresenter* GetNotificationPresenter() override { return &notifications_; }
@@ -74,11 +84,15 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   Engine& engine_;
   FrameWindowRegistry windows_;
   MainBrowserRecord main_browser_;
+  NotificationBrowserRecord notification_browser_;
   NavigationGate gate_;
   PopupPolicy popups_;
   ClientLifeSpan life_span_;
   ClientLoad load_;
   ClientDisplay display_;
+  ClientRequest request_;
+  ClientDownload download_;
+  MainWindowWatchdog watchdog_;
   ClientKeyboard keyboard_;
   WindowAttentionTarget attention_target_;
   AttentionCycle attention_;

@@ -8,11 +8,13 @@
 namespace nimbral {
 
 ClientLifeSpan::ClientLifeSpan(FrameWindowRegistry& windows, MainBrowserRecord& main_browser,
-                               PopupPolicy& popups, std::function<void()> on_main_closed)
+                               PopupPolicy& popups, std::function<void()> on_main_closed,
+                               NotificationBrowserRecord* notification_browser)
     : windows_(windows),
       main_browser_(main_browser),
       popups_(popups),
-      on_main_closed_(std::move(on_main_closed)) {}
+      on_main_closed_(std::move(on_main_closed)),
+      notification_browser_(notification_browser) {}
 
 bool ClientLifeSpan::OnBeforePopup(std::shared_ptr<Browser> parent, const std::string& target_url,
                                    const PopupFeatures& features, WindowInfo* info) {
@@ -40,6 +42,12 @@ void ClientLifeSpan::OnBeforeClose(std::shared_ptr<Browser> browser) {
     }
     main_browser_.Clear();
     if (on_main_closed_) on_main_closed_();
+    return;
+  }
+  if (notification_browser_ && notification_browser_->Is(*browser)) {
+    NIMBRAL_TRACE(kTraceApp) << "   notification closing";
+    notification_browser_->Clear();
+    if (notifications_) notifications_->OnBeforeClose(*browser);
     return;
   }
   if (notifications_ && notifications_->OnBeforeClose(*browser)) return;

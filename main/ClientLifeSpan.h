@@ -5,6 +5,7 @@
 #include "engine/Client.h"
 #include "main/FrameWindowRegistry.h"
 #include "main/MainBrowserRecord.h"
+#include "main/NotificationBrowserRecord.h"
 #include "main/PopupPolicy.h"
 
 namespace nimbral {
@@ -18,7 +19,8 @@ class ClientNotifications;
 class ClientLifeSpan : public LifeSpanHandler {
  public:
   ClientLifeSpan(FrameWindowRegistry& windows, MainBrowserRecord& main_browser, PopupPolicy& popups,
-                 std::function<void()> on_main_closed);
+                 std::function<void()> on_main_closed,
+                 NotificationBrowserRecord* notification_browser = nullptr);
 
   bool OnBeforePopup(std::shared_ptr<Browser> parent, const std::string& target_url,
                      const PopupFeatures& features, WindowInfo* info) override;
@@ -33,6 +35,7 @@ class ClientLifeSpan : public LifeSpanHandler {
   PopupPolicy& popups_;
   std::function<void()> on_main_closed_;
   ClientNotifications* notifications_ = nullptr;
+  NotificationBrowserRecord* notification_browser_;
 };
 
 }  // namespace nimbral

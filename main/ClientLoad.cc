@@ -22,13 +22,20 @@ bool IsInternalUrl(const std::string& url) {
 
 }  // namespace
 
-ClientLoad::ClientLoad(FrameWindowRegistry& windows) : windows_(windows) {}
+ClientLoad::ClientLoad(FrameWindowRegistry& windows,
+                       NotificationBrowserRecord& notification_browser, std::string validity_id)
+    : windows_(windows),
+      notification_browser_(notification_browser),
+      validity_(std::move(validity_id)) {}
 
 void ClientLoad::OnLoadStart(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame) {
   NIMBRAL_REQUIRE_UI_THREAD();
   NIMBRAL_TRACE(kTraceApp) << "Load - Frame start for URL:  " << UrlForLog(frame->GetURL())
                            << " IsPopup:" << YesNo(browser->IsPopup())
                            << " IsMain:" << YesNo(frame->IsMain());
+  if (frame->IsMain() && frame->GetURL() == NotificationBrowserRecord::kNotificationPageUrl) {
+    notification_browser_.Record(browser);
+  }
   if (!frame->IsMain()) return;
   if (notifications_) notifications_->OnLoadStart(browser, frame->GetURL());
   BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
@@ -39,7 +46,14 @@ void ClientLoad::OnLoadEnd(std::shared_ptr<Browser> browser, std::shared_ptr<Fra
                            int http_status) {
   NIMBRAL_REQUIRE_UI_THREAD();
   NIMBRAL_TRACE(kTraceApp) << "ClientHandler::OnLoadEnd with status code " << http_status;
-  DoLoadEnd(*browser, *frame);
+  std::weak_ptr<Browser> weak_browser = browser;
+  std::weak_ptr<Frame> weak_frame = frame;
+  bool checking = validity_.Start(browser, frame, [this, weak_browser, weak_frame]() {
+    std::shared_ptr<Browser> browser = weak_browser.lock();
+    std::shared_ptr<Frame> frame = weak_frame.lock();
+    if (browser && frame) DoLoadEnd(*browser, *frame);
+  });
+  if (!checking) DoLoadEnd(*browser, *frame);
 }
 
 void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
@@ -63,6 +77,7 @@ void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
                              << "Showing window for first time.";
     window->Show();
   }
+  test_script_.InjectOnce(frame);
   if (ordinary && IsDeveloperMode() && CommandLine::ForCurrentProcess().HasSwitch("devtools")) {
     browser.ShowDevTools();
   }

@@ -2,16 +2,22 @@
 
 #include "engine/Client.h"
 #include "main/FrameWindowRegistry.h"
+#include "main/NotificationBrowserRecord.h"
+#include "main/TestScriptInjector.h"
+#include "main/ValidityCheck.h"
 
 namespace nimbral {
 
 class ClientNotifications;
 
-// Page loading: logs load start and end, shows a frame window when its main
-// frame has loaded a page, and supplies the pages of failed loads. UI thread.
+// Page loading: logs load start and end, checks the main page's validity
+// identifier, shows a frame window when its main frame has loaded a page,
+// runs the test script, records the notification page's browser and
+// supplies the pages of failed loads. UI thread.
 class ClientLoad : public LoadHandler {
  public:
-  explicit ClientLoad(FrameWindowRegistry& windows);
+  ClientLoad(FrameWindowRegistry& windows, NotificationBrowserRecord& notification_browser,
+             std::string validity_id);
   // Told of the notification page's loads.
   void set_notifications(ClientNotifications* notifications) { notifications_ = notifications; }
 
@@ -26,6 +32,9 @@ class ClientLoad : public LoadHandler {
 
   FrameWindowRegistry& windows_;
   ClientNotifications* notifications_ = nullptr;
+  NotificationBrowserRecord& notification_browser_;
+  ValidityCheck validity_;
+  TestScriptInjector test_script_;
 };
 
 }  // namespace nimbral

@@ -52,11 +52,11 @@ class FrameWindowRegistry {
   WindowSystem& window_system_;
   std::map<WindowHandle, std::unique_ptr<BrowserFrameWindow>> windows_;
   std::map<WindowHandle, HostWindow*> hosts_;
+  std::vector<WindowHandle> creation_order_;
   WindowHandle last_active_ = kNullWindowHandle;
   bool any_active_ = false;
   std::function<void()> on_application_activated_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::vector<WindowHandle> creation_order_;
 };
 
 }  // namespace nimbral

@@ -15,6 +15,8 @@ class HostTermination : public AppTerminationDelegate {
 
   void CloseAllWindows() override;
   void ReadyToTerminate() override;
+  // The main window's page first, then the other windows in list order.
+  bool DeliverQuitCommand() override;
 
  private:
   std::function<void()> ready_to_terminate_;

@@ -12,6 +12,7 @@
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
+#include "core/ConsoleLog.h"
 #include "core/KeyFileUserDefaults.h"
 #include "core/Log.h"
 #include "core/NimbralHotKeyRegistrar.h"
@@ -155,6 +156,14 @@ int main(int argc, char* argv[]) {
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
   SetWindowObjectSource(&WindowObjectForFrame);
   SetPageCheck(&IsTrustedPage);
+  // With switch `logging` the pages' console messages go to the console log.
+  if (command_line.HasSwitch("logging")) {
+    static ConsoleLog* const console_log = new ConsoleLog(config->GetDataPath("console.log"));
+    BridgeHost::GetInstance()->SetConsoleHook(
+        [](const std::string& message, const std::string& source, int line) {
+          console_log->Write(message, source, line);
+        });
+  }
 
   NimbralApplicationDelegate::Services services;
   services.engine = &engine;

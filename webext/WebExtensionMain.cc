@@ -85,6 +85,20 @@ void OnPageGone(gpointer data, GObject* page) {
   g_page_frames.erase(page_id);
 }
 
+// Forwards the page's console messages to the host, which keeps the console
+// log (WebKit reports them only here, in the web process).
+void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer data) {
+  const char* text = webkit_console_message_get_text(message);
+  const char* source = webkit_console_message_get_source_id(message);
+  g_bridge->channel().Post(
+      nimbral::wire::MessageType::kConsoleMessage,
+      {nimbral::wire::WireValue::Number(static_cast<double>(webkit_web_page_get_id(page))),
+       nimbral::wire::WireValue::String(text ? text : ""),
+       nimbral::wire::WireValue::String(source ? source : ""),
+       nimbral::wire::WireValue::Int(
+           static_cast<int32_t>(webkit_console_message_get_line(message)))});
+}
+
 // A script world of our own: the page's script cannot replace what it calls.
 WebKitScriptWorld* EditStateWorld() {
   static WebKitScriptWorld* world = webkit_script_world_new();
@@ -138,6 +152,9 @@ gboolean OnContextMenu(WebKitWebPage* page, WebKitContextMenu* menu, gpointer hi
 void OnPageCreated(WebKitWebExtension* extension, WebKitWebPage* page, gpointer data) {
   g_signal_connect(page, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
   g_object_weak_ref(G_OBJECT(page), OnPageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  g_signal_connect(page, "console-message-sent", G_CALLBACK(OnConsoleMessage), nullptr);
+  G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 }  // namespace

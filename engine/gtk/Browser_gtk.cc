@@ -5,8 +5,8 @@
 #include "core/NimbralSwitches.h"
 #include "engine/CrossOriginList.h"
 #include "engine/Tasks.h"
-#include "engine/gtk/KeyCodes_gtk.h"
 #include "engine/gtk/ContextMenu_gtk.h"
+#include "engine/gtk/KeyCodes_gtk.h"
 #include "engine/gtk/NetError_gtk.h"
 #include "engine/gtk/PageNotifications_gtk.h"
 #include "engine/gtk/WebProcessWatch_gtk.h"
@@ -14,13 +14,83 @@
 namespace nimbral {
 
 std::string MainFrameGtk::GetURL() const {
-  if (!browser_) return std::string();
+  // Before its first document commits a frame shows no URL, although the
+  // view already names the one it is loading.
+  if (!browser_ || !browser_->committed()) return std::string();
   const char* uri = webkit_web_view_get_uri(browser_->view());
   return uri ? uri : "";
 }
 
 void MainFrameGtk::LoadURL(const std::string& url) {
   if (browser_) webkit_web_view_load_uri(browser_->view(), url.c_str());
+}
+
+void MainFrameGtk::ExecuteJavaScript(const std::string& script, const std::string& script_url) {
+  if (!browser_) return;
+  webkit_web_view_evaluate_javascript(browser_->view(), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr,
+                                      script_url.c_str(), nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+// The world in which the host reads a page's DOM: page script shares the DOM
+// with it but not its prototypes and globals, so it cannot fake the answers.
+const char kHostScriptWorld[] = "nimbral-host";
+
+struct HeadAttributesRead {
+  std::weak_ptr<BrowserGtk> browser;
+  size_t count = 0;
+  std::function<void(const std::vector<std::string>&)> done;
+};
+
+void OnHeadAttributesRead(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<HeadAttributesRead> read(static_cast<HeadAttributesRead*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    g_error_free(error);  // the page went away or refused script: not checked
+    return;
+  }
+  std::vector<std::string> values(read->count);
+  if (jsc_value_is_array(value)) {
+    for (size_t i = 0; i < read->count; ++i) {
+      JSCValue* item = jsc_value_object_get_property_at_index(value, static_cast<guint>(i));
+      if (jsc_value_is_string(item)) {
+        gchar* text = jsc_value_to_string(item);
+        values[i] = text ? text : "";
+        g_free(text);
+      }
+      g_object_unref(item);
+    }
+  }
+  g_object_unref(value);
+  if (!read->browser.expired() && read->done) read->done(values);
+}
+
+}  // namespace
+
+void MainFrameGtk::ReadHeadAttributes(const std::vector<std::string>& names,
+                                      std::function<void(const std::vector<std::string>&)> done) {
+  if (!browser_) return;
+  // The names are the host's own constants; only plain attribute names pass.
+  std::string list;
+  for (const std::string& name : names) {
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-") !=
+        std::string::npos) {
+      return;
+    }
+    list += (list.empty() ? "'" : ",'") + name + "'";
+  }
+  std::string script =
+      "(function(names){var head=document.head;return names.map(function(n){"
+      "var v=head?head.getAttribute(n):null;return v===null?'':String(v);});})([" +
+      list + "])";
+  auto* read = new HeadAttributesRead{browser_->shared_from_this(), names.size(), std::move(done)};
+  webkit_web_view_evaluate_javascript(browser_->view(), script.data(),
+                                      static_cast<gssize>(script.size()), kHostScriptWorld, nullptr,
+                                      nullptr, &OnHeadAttributesRead, read);
 }
 
 BrowserGtk::BrowserGtk(int id, WebKitWebView* view, const WindowInfo& info,
@@ -48,6 +118,7 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "notify::title", G_CALLBACK(&BrowserGtk::OnTitleNotify), this);
   g_signal_connect(view_, "close", G_CALLBACK(&BrowserGtk::OnCloseRequest), this);
   g_signal_connect(view_, "create", G_CALLBACK(&BrowserGtk::OnCreate), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&BrowserGtk::OnDecidePolicy), this);
   // Connected before WebKit's own handler runs: the host sees keys first.
   g_signal_connect(view_, "key-press-event", G_CALLBACK(&BrowserGtk::OnKeyPress), this);
   ConnectContextMenu(this);
@@ -151,6 +222,7 @@ void BrowserGtk::OnHostDestroyed() {
 void BrowserGtk::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   NIMBRAL_REQUIRE_UI_THREAD();
   auto* browser = static_cast<BrowserGtk*>(self);
+  if (event == WEBKIT_LOAD_REDIRECTED) browser->LoadRedirected();
   if (event == WEBKIT_LOAD_COMMITTED) browser->LoadCommitted();
   if (event == WEBKIT_LOAD_FINISHED) browser->LoadFinished();
 }
@@ -198,6 +270,57 @@ GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* act
   return popup ? GTK_WIDGET(popup) : nullptr;
 }
 
+namespace {
+
+NavigationType NavigationTypeOf(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::kLinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::kFormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::kBackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::kReload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::kFormResubmitted;
+    default:
+      return NavigationType::kOther;
+  }
+}
+
+}  // namespace
+
+gboolean BrowserGtk::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* browser = static_cast<BrowserGtk*>(self);
+  RequestHandler* handler = browser->client_->GetRequestHandler();
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  // Server redirects are reported once, from the load's redirected event.
+  if (!handler || !action || webkit_navigation_action_is_redirect(action)) return FALSE;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  NavigationType navigation =
+      NavigationTypeOf(webkit_navigation_action_get_navigation_type(action));
+  if (!handler->OnBeforeBrowse(browser->shared_from_this(), browser->main_frame_, uri ? uri : "",
+                               navigation, false)) {
+    return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void BrowserGtk::LoadRedirected() {
+  if (RequestHandler* handler = client_->GetRequestHandler()) {
+    const char* uri = webkit_web_view_get_uri(view_);
+    handler->OnBeforeBrowse(shared_from_this(), main_frame_, uri ? uri : "", NavigationType::kOther,
+                            true);
+  }
+}
+
 void BrowserGtk::ReportNavState() {
   if (DisplayHandler* display = client_->GetDisplayHandler()) {
     display->OnNavStateChange(shared_from_this(), CanGoBack(), CanGoForward());
@@ -205,6 +328,7 @@ void BrowserGtk::ReportNavState() {
 }
 
 void BrowserGtk::LoadCommitted() {
+  committed_ = true;
   std::string url = main_frame_->GetURL();
   UpdateCrossOriginAllowlist(url);
   std::shared_ptr<BrowserGtk> self = shared_from_this();

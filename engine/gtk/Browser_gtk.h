@@ -21,6 +21,9 @@ class MainFrameGtk : public Frame {
   bool IsMain() const override { return true; }
   std::string GetURL() const override;
   void LoadURL(const std::string& url) override;
+  void ExecuteJavaScript(const std::string& script, const std::string& script_url) override;
+  void ReadHeadAttributes(const std::vector<std::string>& names,
+                          std::function<void(const std::vector<std::string>&)> done) override;
   void Detach() { browser_ = nullptr; }
 
  private:
@@ -54,6 +57,8 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
 
   WebKitWebView* view() const { return view_; }
   std::shared_ptr<Client> client() const { return client_; }
+  // Whether a document has committed in the main frame.
+  bool committed() const { return committed_; }
   // Makes the web view for a window this browser's page opens (nullptr
   // refuses it). Set before Start.
   using PopupViewFactory = std::function<WebKitWebView*(BrowserGtk& parent, const std::string& url,
@@ -74,7 +79,10 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   static void OnCloseRequest(WebKitWebView* view, gpointer self);
   static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
 
+  void LoadRedirected();
   void ReportNavState();
   void LoadCommitted();
   void LoadFinished();
@@ -92,6 +100,7 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   PopupViewFactory popup_view_factory_;
   bool skip_next_finish_ = false;  // the failed load was replaced by an error page
   bool closed_ = false;
+  bool committed_ = false;
 };
 
 }  // namespace nimbral

@@ -8,6 +8,7 @@
 #include "engine/BridgeHost.h"
 #include "engine/RunLoopMode.h"
 #include "engine/gtk/Browser_gtk.h"
+#include "engine/gtk/DownloadSaver_gtk.h"
 #include "engine/gtk/HostWindow_gtk.h"
 #include "engine/gtk/PopupView_gtk.h"
 #include "engine/gtk/SchemeRouter_gtk.h"
@@ -69,6 +70,13 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
   schemes_ = std::make_unique<SchemeRouterGtk>(context_->context());
   url_requests_ = std::make_unique<WebUrlRequestFactoryGtk>(context_->context());
   SetWebUrlRequestFactory(url_requests_.get());
+  downloads_ = std::make_unique<DownloadSaverGtk>(
+      context_->context(), [this](WebKitWebView* view) -> std::shared_ptr<Client> {
+        for (auto& entry : browsers_) {
+          if (entry.second->view() == view) return entry.second->client();
+        }
+        return nullptr;
+      });
   BridgeHost::GetInstance()->set_script_dialog_runner(&RunScriptDialogGtk);
   SetRunLoopModeProvider(&CurrentRunLoopModeGtk);
   return true;
@@ -100,6 +108,7 @@ void EngineGtk::Shutdown() {
   SetWebUrlRequestFactory(nullptr);
   url_requests_.reset();
   schemes_.reset();
+  downloads_.reset();
   context_.reset();
   SetTaskRunner(ThreadId::kUI, nullptr);
   ui_runner_.reset();

@@ -13,6 +13,7 @@
 namespace nimbral {
 
 class BrowserGtk;
+class DownloadSaverGtk;
 class HostWindowGtk;
 class SchemeRouterGtk;
 class UiTaskRunnerGtk;
@@ -57,6 +58,7 @@ class EngineGtk : public Engine {
   std::unique_ptr<UiTaskRunnerGtk> ui_runner_;
   WorkerThread file_thread_;
   std::unique_ptr<WebContextGtk> context_;
+  std::unique_ptr<DownloadSaverGtk> downloads_;
   std::unique_ptr<SchemeRouterGtk> schemes_;
   std::unique_ptr<WebUrlRequestFactoryGtk> url_requests_;
   CrossOriginList cross_origin_;

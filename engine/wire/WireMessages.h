@@ -41,7 +41,9 @@ namespace wire {
   /* context id, page function ids (array), arguments (array), stop mask: */   \
   /* calls them in order until a result has a bit of the mask; the reply is */ \
   /* the integer results (array) of the functions called, 0 for a throw */     \
-  X(CallListeners, kFromHost, kWithReply, 4)
+  X(CallListeners, kFromHost, kWithReply, 4)                                   \
+  /* page id (double), message, source URL (strings), line (int) */            \
+  X(ConsoleMessage, kFromPage, kFireAndForget, 4)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };

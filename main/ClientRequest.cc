@@ -1,0 +1,59 @@
+#include "main/ClientRequest.h"
+
+#include "api/AppObject.h"
+#include "core/NimbralSwitches.h"
+#include "engine/Tasks.h"
+
+namespace nimbral {
+
+ClientRequest::ClientRequest(FrameWindowRegistry& windows, NavigationGate& gate,
+                             ExternalBrowser& external)
+    : windows_(windows), gate_(gate), external_(external) {}
+
+bool ClientRequest::OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
+                                   const std::string& url, NavigationType type, bool is_redirect) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  NIMBRAL_TRACE(kTraceApp) << " ClientHandler::OnBeforeBrowse";
+  if (!frame->IsMain()) return false;
+  if (is_redirect) {
+    AppObjectImpl::GetInstance()->navigation_policy().AddUrl(url);
+    return false;
+  }
+  NIMBRAL_TRACE(kTraceApp) << "    URL:" << url;
+  switch (type) {
+    case NavigationType::kOther:
+      return OnOtherNavigation(*browser, *frame, url);
+    case NavigationType::kLinkClicked:
+      if (gate_.IsNavigationAllowed(url, false)) return false;
+      OpenExternally(url);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ClientRequest::OnOtherNavigation(Browser& browser, Frame& frame, const std::string& url) {
+  BrowserFrameWindow* window = windows_.Find(browser.GetWindowHandle());
+  if (!window || !window->HasNavBar()) return false;
+  if (!frame.GetURL().empty()) {
+    if (!url.empty()) {
+      NIMBRAL_TRACE(kTraceApp) << "    Adding url to app domain (entered by url bar?)";
+      AppObjectImpl::GetInstance()->navigation_policy().AddUrl(url);
+    }
+    return false;
+  }
+  if (gate_.IsNavigationAllowed(url, false)) return false;
+  NIMBRAL_TRACE(kTraceApp) << "    Not in this domain. Scheduling browser to close.";
+  browser.CloseBrowser();
+  OpenExternally(url);
+  return true;
+}
+
+void ClientRequest::OpenExternally(const std::string& url) {
+  ExternalBrowser* external = &external_;
+  if (!PostTask(ThreadId::kFile, [external, url]() { external->OpenUrl(url); })) {
+    NIMBRAL_LOG(kLogError) << "ClientRequest: no file thread to open a URL externally";
+  }
+}
+
+}  // namespace nimbral
