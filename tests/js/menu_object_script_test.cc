@@ -181,9 +181,10 @@ TEST_F(MenuObjectScriptTest, SubmenusNestOnlySoDeep) {
        "var depth = 0, s = m; while (s && s.itemByTag(1) && s.itemByTag(1).submenu) "
        "{ s = s.itemByTag(1).submenu; depth++; } depth <= 33 && depth >= 30",
        "true"},
+      // A literal deeper than the bridge carries is refused with the bridge's own word.
       {"var d = {title: 'x', tag: 2}; for (var j = 0; j < 40; j++) d = {title: 'x', tag: 2, "
        "submenu: [d]}; m.items = [d]; m.itemCount",
-       "1"},
+       "throws: bridge limit: a value may nest at most 32 levels"},
   });
 }
 
