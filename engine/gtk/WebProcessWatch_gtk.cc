@@ -110,6 +110,7 @@ void WebProcessWatchGtk::ShowUnresponsiveDialog() {
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   dialog_ = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
                                    GTK_BUTTONS_NONE, "The page is not responding");
+  gtk_window_set_title(GTK_WINDOW(dialog_), "The page is not responding");
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog_),
                                            "You can wait for it to respond, or reload it.");
   gtk_dialog_add_buttons(GTK_DIALOG(dialog_), "_Wait", kResponseWait, "_Reload", kResponseReload,
