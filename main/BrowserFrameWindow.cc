@@ -81,6 +81,8 @@ void BrowserFrameWindow::Initialize(const BrowserFrameCreateInfo& info, bool sho
     if (features.width) content.width = features.width;
     if (features.height) content.height = features.height;
   }
+  // The menu bar sits inside the content: the page keeps the asked-for size.
+  if (browser_window_type_ != kNotificationWindowType) content.height += native_->MenuBarHeight();
   // A window of height 0 does not exist on X11: 1 is the least.
   content.width = std::max(content.width, 1.0);
   content.height = std::max(content.height, 1.0);
