@@ -47,7 +47,9 @@ void SystemIntegration::PresentMainWindow() {
   if (AppObjectImpl::GetInstance()->is_exiting()) return;
   std::shared_ptr<ClientHandler> handler = ClientHandler::GetInstance();
   BrowserFrameWindow* window = handler ? handler->main_window() : nullptr;
-  if (window && window->IsVisible()) window->Show();
+  // Also a minimised window, or one whose first page is still loading: the
+  // person asked for the program.
+  if (window) window->Show();
 }
 
 }  // namespace nimbral

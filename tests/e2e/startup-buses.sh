@@ -92,8 +92,8 @@ wait_for_client_window() { # title, seconds
   return 1
 }
 
-client_window_count() { # title
-  xwininfo -root -tree | grep -c "\"$1\": (" || true
+client_window_count() { # title: visible windows with exactly that title
+  xdotool search --onlyvisible --name "^${1}\$" 2>/dev/null | wc -l
 }
 
 # The private home's default web browser records the URLs it is given in
@@ -130,4 +130,12 @@ start_notification_mock() {
 
 notify_count() {
   grep -c ' Notify ' "$state_dir/notifications.log" 2>/dev/null || true
+}
+
+start_openbox() {
+  openbox --sm-disable >>"$state_dir/openbox.log" 2>&1 &
+  EXTRA_PIDS+=($!)
+  local i
+  for ((i = 0; i < 50; i++)); do wmctrl -m >/dev/null 2>&1 && return 0; sleep 0.2; done
+  fail "openbox did not start"
 }

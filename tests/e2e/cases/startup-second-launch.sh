@@ -5,9 +5,7 @@ cp -r "$here/pages" "$state_dir/pages"
 start_loopback_server "$state_dir/pages" "$state_dir"
 start_session_bus
 start_xvfb "$state_dir"
-openbox --sm-disable >>"$state_dir/openbox.log" 2>&1 &
-EXTRA_PIDS+=($!)
-for ((i = 0; i < 50; i++)); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.2; done
+start_openbox
 
 url="http://127.0.0.1:$SERVER_PORT/startup-quit.html"
 start_host "$build/app/bin/nimbral" --appsrc="$url"
