@@ -3,14 +3,15 @@
 #include "api/AppObject.h"
 #include "core/AppConfig.h"
 #include "core/NimbralSwitches.h"
+#include "core/ProductInfo.h"
 #include "main/BrowserFrameWindow.h"
 #include "platform/MenuPlatform.h"
 
 namespace nimbral {
 namespace {
 
-const char kAboutName[] = "Nimbral";
-const char kAboutVersion[] = "8.0.0.6";
+const char* const kAboutName = kProductName;
+const char* const kAboutVersion = kProductVersion;
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include "api/AppObject.h"
 #include "api/CaptureObject.h"
 #include "api/NetworkServicesInstance.h"
-#include "api/ScriptInstaller.h"
 #include "api/PageTrust.h"
+#include "api/ScriptInstaller.h"
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
@@ -26,24 +26,25 @@
 #include "engine/Tasks.h"
 #include "main/AppQuitProtocol.h"
 #include "main/AppSchemeHandler.h"
+#include "main/ApplicationMenuActions.h"
 #include "main/ClientHandler.h"
 #include "main/HostTermination.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/SystemIntegration.h"
 #include "main/TalkbackLoader.h"
+#include "main/UpdateChecker.h"
 #include "main/UsageText.h"
 #include "main/WindowObjectSource.h"
-#include "main/UpdateChecker.h"
 #include "platform/DefaultSecretStore.h"
-#include "platform/DockTile.h"
 #include "platform/DesktopToasterView.h"
+#include "platform/DockTile.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/HotKeys.h"
+#include "platform/HttpFetcher.h"
 #include "platform/MenuPlatform.h"
 #include "platform/NativeWindow.h"
-#include "platform/HttpFetcher.h"
 #include "platform/PowerMonitor.h"
-#include "platform/HotKeys.h"
 #include "platform/Reachability.h"
 #include "platform/Screens.h"
 #include "platform/ScreenshotPortal.h"
@@ -193,6 +194,8 @@ int main(int argc, char* argv[]) {
     services.update_checker = update_checker.get();
   }
   auto* delegate = new NimbralApplicationDelegate(services, config->main_url());
+  // The main menu's Quit, Close and update check run through the delegate.
+  InstallApplicationMenuActions(*application, *delegate);
 
   // Logout (the session manager) and shutdown (logind) start the
   // termination handshake; both wait for it, for a bounded time.
