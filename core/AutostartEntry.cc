@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/FilePath.h"
+#include "core/KeyFileUserDefaults.h"
 #include "core/UserDirectories.h"
 
 namespace nimbral {
@@ -64,34 +65,6 @@ std::string EscapeStringValue(const std::string& text) {
         break;
       default:
         out += c;
-    }
-  }
-  return out;
-}
-
-std::string UnescapeStringValue(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    char next = text[++i];
-    switch (next) {
-      case 's':
-        out += ' ';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      default:
-        out += next;
     }
   }
   return out;
@@ -163,7 +136,7 @@ std::string AutostartEntry::QuoteExecArgument(const std::string& path) {
 }
 
 bool AutostartEntry::FirstExecArgument(const std::string& exec_value, std::string* argument) {
-  std::string text = UnescapeStringValue(exec_value);
+  std::string text = UnescapeKeyFileValue(exec_value);
   size_t i = text.find_first_not_of(' ');
   if (i == std::string::npos) return false;
   std::string out;

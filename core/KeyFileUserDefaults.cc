@@ -45,7 +45,31 @@ std::string EscapeValue(const std::string& value) {
   return out;
 }
 
-std::string UnescapeValue(const std::string& value) {
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+bool IsGroupLine(const std::string& line) { return !line.empty() && line[0] == '['; }
+
+// The key of a "key=value" line (spaces around "=" allowed), or empty.
+std::string KeyOf(const std::string& line, std::string* value) {
+  if (line.empty() || line[0] == '#' || IsGroupLine(line)) return std::string();
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return std::string();
+  size_t key_end = line.find_last_not_of(' ', eq == 0 ? 0 : eq - 1);
+  std::string key = eq == 0 || key_end == std::string::npos ? "" : line.substr(0, key_end + 1);
+  size_t value_start = line.find_first_not_of(' ', eq + 1);
+  if (value) *value = value_start == std::string::npos ? "" : line.substr(value_start);
+  return key;
+}
+
+}  // namespace
+
+std::string UnescapeKeyFileValue(const std::string& value) {
   std::string out;
   for (size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '\\' || i + 1 == value.size()) {
@@ -73,30 +97,6 @@ std::string UnescapeValue(const std::string& value) {
   return out;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-bool IsGroupLine(const std::string& line) { return !line.empty() && line[0] == '['; }
-
-// The key of a "key=value" line (spaces around "=" allowed), or empty.
-std::string KeyOf(const std::string& line, std::string* value) {
-  if (line.empty() || line[0] == '#' || IsGroupLine(line)) return std::string();
-  size_t eq = line.find('=');
-  if (eq == std::string::npos) return std::string();
-  size_t key_end = line.find_last_not_of(' ', eq == 0 ? 0 : eq - 1);
-  std::string key = eq == 0 || key_end == std::string::npos ? "" : line.substr(0, key_end + 1);
-  size_t value_start = line.find_first_not_of(' ', eq + 1);
-  if (value) *value = value_start == std::string::npos ? "" : line.substr(value_start);
-  return key;
-}
-
-}  // namespace
-
 KeyFileUserDefaults::KeyFileUserDefaults(std::string path) : path_(std::move(path)) {}
 
 std::string KeyFileUserDefaults::DefaultPath() {
@@ -113,7 +113,7 @@ bool KeyFileUserDefaults::Lookup(const std::string& key, std::string* value) con
     }
     std::string raw;
     if (in_group && KeyOf(line, &raw) == key) {
-      *value = UnescapeValue(raw);
+      *value = UnescapeKeyFileValue(raw);
       found = true;  // a later duplicate wins
     }
   }

@@ -39,4 +39,8 @@ class KeyFileUserDefaults : public UserDefaults {
   std::string path_;
 };
 
+// Undoes the escapes of a key-file value (\s, \n, \t, \r and a backslash before
+// any other character), as desktop entries and the defaults file write them.
+std::string UnescapeKeyFileValue(const std::string& value);
+
 }  // namespace nimbral

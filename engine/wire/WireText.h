@@ -13,6 +13,9 @@ namespace wire {
 // explicit, so a string is never cut at a NUL.
 
 std::string Utf16ToWireText(const std::u16string& utf16);
+// Appends the bytes of one code point (a lone surrogate too) to `out`; for any
+// other code point they are its UTF-8 bytes.
+void AppendCodePoint(char32_t cp, std::string* out);
 // Malformed bytes (only a hostile peer sends them) become U+FFFD.
 std::u16string WireTextToUtf16(const std::string& text);
 
