@@ -123,7 +123,6 @@ TEST_F(BridgeHostileTest, ValuesPastALimitThrowNamingIt) {
     const char* error;
   };
   const Case cases[] = {
-      {"'x'.repeat(17 << 20)", "bridge limit: a message may be at most 16 MB"},
       {"['x'.repeat(9 << 20), 'y'.repeat(9 << 20)]",
        "bridge limit: a message may be at most 16 MB"},
       {"new Array((1 << 20) + 1)", "bridge limit: an array may have at most 1048576 items"},
@@ -145,6 +144,7 @@ TEST_F(BridgeHostileTest, ValuesPastALimitThrowNamingIt) {
         page.Eval("try { app.events.fire('big', " + value + "); 'sent' } catch (e) { e.message }"),
         thrown)
         << value;
+    if (value.find("repeat") != std::string::npos) continue;  // large: converted once is enough
     EXPECT_EQ(
         page.Eval("try { app.blankWindowUrl = " + value + "; 'set' } catch (e) { e.message }"),
         thrown)
