@@ -14,6 +14,7 @@
 #include "engine/BridgeHost.h"
 #include "engine/Tasks.h"
 #include "tests/fakes/FakeExternalBrowser.h"
+#include "tests/fakes/InlineFileThread.h"
 #include "tests/fakes/ScopedTempDir.h"
 #include "tests/js/JsTestPage.h"
 
@@ -22,19 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_js::JsTestPage;
-
-// Runs file-thread tasks at once, on the calling thread.
-class InlineFileThread : public TaskRunner {
- public:
-  InlineFileThread() { SetTaskRunner(ThreadId::kFile, this); }
-  ~InlineFileThread() override { SetTaskRunner(ThreadId::kFile, nullptr); }
-  bool PostTask(Task task) override {
-    task();
-    return true;
-  }
-  bool PostDelayedTask(Task task, int64_t) override { return PostTask(std::move(task)); }
-  bool RunsTasksOnCurrentThread() const override { return true; }
-};
 
 const char kMessage[] =
     "app.ULOLogger.logMessage('me', 'pal', 'Pal', 'me', 'Me', new Date(1700000000999), '1:00', "

@@ -20,6 +20,7 @@
 #include "platform/Screens.h"
 #include "tests/fakes/FakeExternalBrowser.h"
 #include "tests/fakes/FakeScreens.h"
+#include "tests/fakes/InlineFileThread.h"
 #include "tests/js/JsTestPage.h"
 
 namespace nimbral {
@@ -28,19 +29,6 @@ namespace {
 using testing_js::JsTestPage;
 using testing_js::PumpHostIdle;
 using testing_js::PumpHostUntil;
-
-// Runs file-thread tasks at once, on the calling thread.
-class InlineFileThread : public TaskRunner {
- public:
-  InlineFileThread() { SetTaskRunner(ThreadId::kFile, this); }
-  ~InlineFileThread() override { SetTaskRunner(ThreadId::kFile, nullptr); }
-  bool PostTask(Task task) override {
-    task();
-    return true;
-  }
-  bool PostDelayedTask(Task task, int64_t) override { return PostTask(std::move(task)); }
-  bool RunsTasksOnCurrentThread() const override { return true; }
-};
 
 class RecordingHotKeys : public HotKeyService {
  public:

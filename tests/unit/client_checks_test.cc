@@ -15,6 +15,7 @@
 #include "main/WindowType.h"
 #include "tests/fakes/FakeEngine.h"
 #include "tests/fakes/FakeExternalBrowser.h"
+#include "tests/fakes/InlineFileThread.h"
 #include "tests/fakes/ScopedTempDir.h"
 
 namespace nimbral {
@@ -45,7 +46,8 @@ TEST(ConsoleLogTest, RotatesAtTheLimitWithoutOverwritingEarlierFiles) {
   // One byte short: no rotation yet.
   WriteFileBytes(log.path(), std::string(ConsoleLog::kRotateBytes - 1, 'a'));
   log.Write("hi", "http://chat.example/app.js", 7);
-  EXPECT_EQ(FileSize(log.path()), ConsoleLog::kRotateBytes - 1 + static_cast<long long>(std::strlen(kEntry)));
+  EXPECT_EQ(FileSize(log.path()),
+            ConsoleLog::kRotateBytes - 1 + static_cast<long long>(std::strlen(kEntry)));
   EXPECT_EQ(FileSize(log.DatedPath(when, 0)), -1);
 
   // Exactly at the limit: moved aside before the next entry.
@@ -137,18 +139,6 @@ TEST(ValidityCheckTest, OfflinePageAndUnconfiguredHostAreNotChecked) {
   EXPECT_FALSE(unconfigured.Start(nullptr, frame, [] {}));
   EXPECT_FALSE(unconfigured.Start(nullptr, frame, [] {}));
 }
-
-class InlineFileThread : public TaskRunner {
- public:
-  InlineFileThread() { SetTaskRunner(ThreadId::kFile, this); }
-  ~InlineFileThread() override { SetTaskRunner(ThreadId::kFile, nullptr); }
-  bool PostTask(Task task) override {
-    task();
-    return true;
-  }
-  bool PostDelayedTask(Task task, int64_t) override { return PostTask(std::move(task)); }
-  bool RunsTasksOnCurrentThread() const override { return true; }
-};
 
 class BeforeBrowseTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "main/WindowType.h"
 #include "tests/fakes/FakeEngine.h"
 #include "tests/fakes/FakeExternalBrowser.h"
+#include "tests/fakes/InlineFileThread.h"
 
 namespace nimbral {
 namespace {
@@ -62,19 +63,6 @@ TEST_F(ClientHandlerTest, ClosingTheMainWindowForgetsItWithoutEndingTheLoop) {
   EXPECT_EQ(handler_->main_browser(), nullptr);
   EXPECT_EQ(handler_->main_window(), nullptr);
 }
-
-// Runs file-thread tasks at once, on the calling thread.
-class InlineFileThread : public TaskRunner {
- public:
-  InlineFileThread() { SetTaskRunner(ThreadId::kFile, this); }
-  ~InlineFileThread() override { SetTaskRunner(ThreadId::kFile, nullptr); }
-  bool PostTask(Task task) override {
-    task();
-    return true;
-  }
-  bool PostDelayedTask(Task task, int64_t) override { return PostTask(std::move(task)); }
-  bool RunsTasksOnCurrentThread() const override { return true; }
-};
 
 class PopupTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "main/UpdateChecker.h"
 #include "tests/fakes/FakeEngine.h"
 #include "tests/fakes/FakeExternalBrowser.h"
+#include "tests/fakes/InlineFileThread.h"
 
 namespace nimbral {
 namespace {
@@ -147,18 +148,6 @@ class MemoryDefaults : public UserDefaults {
   }
   bool Remove(const std::string& key) override { return values.erase(key) > 0; }
   std::map<std::string, std::string> values;
-};
-
-class InlineFileThread : public TaskRunner {
- public:
-  InlineFileThread() { SetTaskRunner(ThreadId::kFile, this); }
-  ~InlineFileThread() override { SetTaskRunner(ThreadId::kFile, nullptr); }
-  bool PostTask(Task task) override {
-    task();
-    return true;
-  }
-  bool PostDelayedTask(Task task, int64_t) override { return PostTask(std::move(task)); }
-  bool RunsTasksOnCurrentThread() const override { return true; }
 };
 
 class UpdateCheckerTest : public ::testing::Test {
