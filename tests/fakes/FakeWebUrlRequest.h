@@ -19,7 +19,12 @@ class FakeWebUrlRequestFactory : public WebUrlRequestFactory {
   };
 
   FakeWebUrlRequestFactory() { SetWebUrlRequestFactory(this); }
-  ~FakeWebUrlRequestFactory() override { SetWebUrlRequestFactory(nullptr); }
+  // Requests never answered end here, as the transport lets go of its client
+  // when it shuts down: a client holds its request, the request its record.
+  ~FakeWebUrlRequestFactory() override {
+    SetWebUrlRequestFactory(nullptr);
+    for (const std::shared_ptr<Sent>& record : sent) record->client.reset();
+  }
 
   std::shared_ptr<WebUrlRequest> Create(const WebRequest& request,
                                         std::shared_ptr<WebUrlRequestClient> client) override {
