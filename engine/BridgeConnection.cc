@@ -650,9 +650,10 @@ bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& 
     exception = CefString(budget.error);  // the function did not run: it cannot get its arguments
     return true;
   }
-  CallResult r = connection->CallPage(MessageType::kCallFunction,
-                                      {WireValue::Id(context_id_), WireValue::Id(id_),
-                                       std::move(receiver), WireValue::Array(std::move(args))});
+  CallResult r =
+      connection->CallPage(MessageType::kCallFunction,
+                           wire::Fields(WireValue::Id(context_id_), WireValue::Id(id_),
+                                        std::move(receiver), WireValue::Array(std::move(args))));
   return connection->TakeCallResult(r, context_id_, retval, exception);
 }
 
@@ -710,8 +711,9 @@ bool BridgePageObject::CallListeners(const std::vector<CefRefPtr<CefV8Value>>& f
   ScopedCallLevel level;
   if (!level.entered()) return false;
   CallResult r = connection->CallPage(
-      MessageType::kCallListeners, {WireValue::Id(context_id_), WireValue::Array(std::move(ids)),
-                                    WireValue::Array(std::move(args)), WireValue::Int(stop_mask)});
+      MessageType::kCallListeners,
+      wire::Fields(WireValue::Id(context_id_), WireValue::Array(std::move(ids)),
+                   WireValue::Array(std::move(args)), WireValue::Int(stop_mask)));
   if (!r.ok() || r.value.type != WireValue::Type::kArray ||
       r.value.items.size() > functions.size()) {
     return false;

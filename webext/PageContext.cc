@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/wire/FlatValueReader.h"
 #include "engine/wire/WireText.h"
 #include "webext/BridgeScript.h"
 
@@ -55,6 +56,10 @@ PageContext::PageContext(wire::Channel* channel, PageContextLookup* lookup, uint
 }
 
 PageContext::~PageContext() {
+  // A run of listeners in this context may still be on the stack: it stops.
+  JSCValue* ended = jsc_value_new_boolean(context_, TRUE);
+  jsc_value_object_set_property(helpers_, "ended", ended);
+  g_object_unref(ended);
   g_clear_object(&helpers_);
   g_clear_object(&global_);
   g_object_unref(context_);
@@ -120,8 +125,8 @@ JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
                                : WireValue::Undefined();
   CallResult result = self->channel_->Call(
       MessageType::kExecute,
-      {WireValue::Id(self->id_), WireValue::Id(object_id), WireValue::String(""),
-       std::move(receiver), WireValue::Array(std::move(arguments))});
+      wire::Fields(WireValue::Id(self->id_), WireValue::Id(object_id), WireValue::String(""),
+                   std::move(receiver), WireValue::Array(std::move(arguments))));
   return self->TakeResult(result);
 }
 
@@ -146,9 +151,9 @@ JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
   Conversion conversion;
   WireValue value = self->ToWire(JSC_VALUE(args->pdata[2]), 0, &conversion);
   if (conversion.error) return self->Throw(conversion.error);
-  CallResult result =
-      self->channel_->Call(MessageType::kSet, {WireValue::Id(self->id_), WireValue::Id(object_id),
-                                               WireValue::String(name), std::move(value)});
+  CallResult result = self->channel_->Call(
+      MessageType::kSet, wire::Fields(WireValue::Id(self->id_), WireValue::Id(object_id),
+                                      WireValue::String(name), std::move(value)));
   JSCValue* ignored = self->TakeResult(result);
   g_object_unref(ignored);
   return jsc_value_new_undefined(self->context_);
@@ -231,6 +236,13 @@ bool PageContext::CallListeners(const std::vector<WireValue>& fields,
   PageContextLookup* lookup = lookup_;
   uint32_t id = id_;
   const int32_t stop_mask = fields[3].int_value;
+  if (AllPlain(fields[2].items)) {
+    // The same plain arguments serve every listener: the run stays in script.
+    std::vector<WireValue> results;
+    bool alive = CallListenersInScript(fields[1], fields[2], stop_mask, &results);
+    SetReply(reply, ReplyStatus::kOk, WireValue::Array(std::move(results)));
+    return alive;
+  }
   std::vector<WireValue> results;
   bool alive = true;
   for (const WireValue& function_id : fields[1].items) {
@@ -241,6 +253,40 @@ bool PageContext::CallListeners(const std::vector<WireValue>& fields,
   }
   SetReply(reply, ReplyStatus::kOk, WireValue::Array(std::move(results)));
   return alive;
+}
+
+bool PageContext::AllPlain(const std::vector<WireValue>& values) {
+  for (const WireValue& value : values) {
+    if (value.type > WireValue::Type::kString) return false;  // arrays, objects, references, dates
+  }
+  return true;
+}
+
+bool PageContext::CallListenersInScript(const WireValue& ids, const WireValue& arguments,
+                                        int32_t stop_mask, std::vector<WireValue>* results) {
+  PageContextLookup* lookup = lookup_;
+  uint32_t id = id_;
+  JSCValue* id_array = FromWire(ids, 0);
+  JSCValue* argument_array = FromWire(arguments, 0);
+  JSCValue* mask = jsc_value_new_number(context_, stop_mask);
+  JSCValue* answer = Helper("callListeners", {id_array, argument_array, mask});
+  g_object_unref(mask);
+  g_object_unref(argument_array);
+  g_object_unref(id_array);
+  if (lookup->FindContext(id) != this) {
+    // A listener ended this context (and this object): nothing more is read.
+    g_object_unref(answer);
+    return false;
+  }
+  jsc_context_clear_exception(context_);
+  // Only whole numbers count; the answer is read as any page value would be.
+  Conversion conversion;
+  WireValue converted = ToWire(answer, 0, &conversion);
+  g_object_unref(answer);
+  for (const WireValue& item : converted.items) {
+    results->push_back(WireValue::Int(item.type == WireValue::Type::kInt ? item.int_value : 0));
+  }
+  return true;
 }
 
 int32_t PageContext::CallListener(uint32_t function_id, const std::vector<WireValue>& arguments) {
@@ -330,12 +376,23 @@ bool PageContext::StringToWire(JSCValue* value, std::string* text) {
   return wire::JsonToWireText(literal, &pos, text);
 }
 
-WireValue PageContext::ToWire(JSCValue* value, int depth, Conversion* conversion) {
+bool PageContext::Count(int depth, Conversion* conversion) {
   // Depth and count limits: an object graph that refers to itself many times
   // would otherwise unfold without end. Past a limit the whole value is refused.
-  if (conversion->error) return WireValue::Undefined();
-  if (depth > wire::kMaxValueDepth) return Fail(conversion, wire::kValueTooDeep);
-  if (--conversion->values < 0) return Fail(conversion, wire::kTooManyValues);
+  if (conversion->error) return false;
+  if (depth > wire::kMaxValueDepth) {
+    Fail(conversion, wire::kValueTooDeep);
+    return false;
+  }
+  if (--conversion->values < 0) {
+    Fail(conversion, wire::kTooManyValues);
+    return false;
+  }
+  return true;
+}
+
+WireValue PageContext::ToWire(JSCValue* value, int depth, Conversion* conversion) {
+  if (!Count(depth, conversion)) return WireValue::Undefined();
   if (jsc_value_is_undefined(value)) return WireValue::Undefined();
   if (jsc_value_is_null(value)) return WireValue::Null();
   if (jsc_value_is_boolean(value)) return WireValue::Bool(jsc_value_to_boolean(value));
@@ -386,12 +443,16 @@ WireValue PageContext::ArrayToWire(JSCValue* value, int depth, Conversion* conve
   uint32_t count = length > 0 ? static_cast<uint32_t>(length) : 0;
   std::vector<WireValue> items;
   items.reserve(count);
-  for (uint32_t i = 0; i < count && !conversion->error; ++i) {
-    JSCValue* item = jsc_value_object_get_property_at_index(value, i);
-    items.push_back(ToWire(item, depth + 1, conversion));
-    g_object_unref(item);
-  }
+  JSCValue* count_value = jsc_value_new_number(context_, count);
+  FlatList list(Helper("items", {value, count_value}));
+  g_object_unref(count_value);
   jsc_context_clear_exception(context_);
+  if (list.Read(this)) {
+    wire::FlatValueReader reader(list.text);
+    while (items.size() < count && !reader.AtEnd() && !conversion->error) {
+      items.push_back(NextFlatValue(&reader, &list, depth + 1, conversion));
+    }
+  }
   return WireValue::Array(std::move(items));
 }
 
@@ -402,46 +463,71 @@ WireValue PageContext::ObjectToWire(JSCValue* value, int depth, Conversion* conv
   double milliseconds = is_date ? jsc_value_to_double(time) : 0;
   g_object_unref(time);
   if (is_date) return WireValue::Date(milliseconds);
-  // bridge.js lists the enumerable keys (as JSON, so that every key crosses
-  // exactly) and reads their values, a throwing getter giving undefined; it
-  // stops past the values this message may still carry.
+  // bridge.js lists the enumerable keys and their values as one JSON text
+  // (every key and string crosses exactly), a throwing getter giving
+  // undefined; it stops past the values this message may still carry.
   JSCValue* limit = jsc_value_new_number(context_, conversion->values);
-  JSCValue* entries = Helper("entries", {value, limit});
+  FlatList list(Helper("entries", {value, limit}));
   g_object_unref(limit);
   bool threw = jsc_context_get_exception(context_) != nullptr;
   jsc_context_clear_exception(context_);
   WireValue object;
   object.type = WireValue::Type::kObject;
-  if (!jsc_value_is_array(entries)) {
-    g_object_unref(entries);
+  if (!list.Read(this)) {
     // An object whose keys cannot be listed (a throwing proxy) crosses empty.
     return threw ? object : Fail(conversion, wire::kTooManyValues);
   }
-  JSCValue* keys_json = jsc_value_object_get_property_at_index(entries, 0);
-  JSCValue* values = jsc_value_object_get_property_at_index(entries, 1);
-  std::string keys = TakeString(jsc_value_to_string(keys_json));
-  g_object_unref(keys_json);
-  g_object_unref(entries);
-  if (!jsc_value_is_array(values)) {
-    g_object_unref(values);
-    return object;
-  }
-  JSCValue* count = jsc_value_object_get_property(values, "length");
-  object.props.reserve(static_cast<size_t>(std::max(0.0, jsc_value_to_double(count))));
-  g_object_unref(count);
-  size_t pos = 1;  // after '['
+  object.props.reserve(list.count);
+  wire::FlatValueReader reader(list.text);
   std::string key;
-  for (uint32_t i = 0; pos < keys.size() && keys[pos] == '"' && !conversion->error; ++i) {
-    if (!wire::JsonToWireText(keys, &pos, &key) || !Spend(conversion, key.size())) break;
-    if (pos < keys.size() && keys[pos] == ',') ++pos;
-    JSCValue* property = jsc_value_object_get_property_at_index(values, i);
-    object.props.push_back(
-        WireProperty{std::move(key), 0, ToWire(property, depth + 1, conversion)});
-    g_object_unref(property);
+  while (!reader.AtEnd() && !conversion->error) {
+    if (!reader.ReadKey(&key) || !Spend(conversion, key.size())) break;
+    WireValue item = NextFlatValue(&reader, &list, depth + 1, conversion);
+    object.props.push_back(WireProperty{std::move(key), 0, std::move(item)});
   }
-  g_object_unref(values);
-  jsc_context_clear_exception(context_);
   return object;
+}
+
+PageContext::FlatList::~FlatList() {
+  if (objects) g_object_unref(objects);
+  if (result) g_object_unref(result);
+}
+
+bool PageContext::FlatList::Read(PageContext* page) {
+  if (!jsc_value_is_array(result)) return false;
+  JSCValue* json = jsc_value_object_get_property_at_index(result, 0);
+  objects = jsc_value_object_get_property_at_index(result, 1);
+  JSCValue* length = jsc_value_object_get_property_at_index(result, 2);
+  bool ok = jsc_value_is_string(json) && jsc_value_is_array(objects) && jsc_value_is_number(length);
+  if (ok) {
+    text = TakeString(jsc_value_to_string(json));
+    count = static_cast<uint32_t>(
+        std::clamp(jsc_value_to_double(length), 0.0, double{wire::kMaxValuesPerMessage}));
+  }
+  g_object_unref(length);
+  g_object_unref(json);
+  jsc_context_clear_exception(page->context_);
+  return ok;
+}
+
+WireValue PageContext::NextFlatValue(wire::FlatValueReader* reader, FlatList* list, int depth,
+                                     Conversion* conversion) {
+  WireValue value;
+  bool is_object = false;
+  if (!reader->ReadValue(&value, &is_object)) return WireValue::Undefined();
+  if (is_object) {
+    JSCValue* object = jsc_value_object_get_property_at_index(list->objects, list->next_object++);
+    value = ToWire(object, depth, conversion);
+    g_object_unref(object);
+    jsc_context_clear_exception(context_);
+    return value;
+  }
+  // A plain value counts and spends as ToWire() would count and spend it.
+  if (!Count(depth, conversion)) return WireValue::Undefined();
+  if (value.type == WireValue::Type::kString && !Spend(conversion, value.text.size())) {
+    return WireValue::Undefined();
+  }
+  return value;
 }
 
 JSCValue* PageContext::NewString(const std::string& text) {

@@ -9,6 +9,9 @@
 #include "engine/wire/Channel.h"
 
 namespace nimbral {
+namespace wire {
+class FlatValueReader;
+}  // namespace wire
 
 class PageContext;
 
@@ -58,6 +61,13 @@ class PageContext {
   // Calls one kept function with copies of `arguments`; its integer result,
   // or 0 (not an integer, threw, gone).
   int32_t CallListener(uint32_t function_id, const std::vector<wire::WireValue>& arguments);
+  // Whether `values` are all undefined, null, booleans, numbers or strings.
+  static bool AllPlain(const std::vector<wire::WireValue>& values);
+  // Runs the listeners `ids` with the plain `arguments` in one script call and
+  // adds their results, up to the one that stopped the run, to `results`.
+  // False when a listener ended this context (this object is gone).
+  bool CallListenersInScript(const wire::WireValue& ids, const wire::WireValue& arguments,
+                             int32_t stop_mask, std::vector<wire::WireValue>* results);
 
   // Turns the host's answer into a script value (new reference) or throws.
   JSCValue* TakeResult(const wire::CallResult& result);
@@ -75,7 +85,23 @@ class PageContext {
     size_t bytes = wire::kMaxFrameBytes;
     const char* error = nullptr;
   };
+  // The [JSON text, objects, count] of bridge.js's entries() and items().
+  struct FlatList {
+    explicit FlatList(JSCValue* helper_result) : result(helper_result) {}
+    ~FlatList();
+    bool Read(PageContext* page);  // false when the helper gave no such pair
+
+    JSCValue* result;
+    JSCValue* objects = nullptr;
+    std::string text;
+    uint32_t count = 0;  // entries or items in the text
+    uint32_t next_object = 0;
+  };
+  // False (with the error noted) when one more value at `depth` passes a limit.
+  static bool Count(int depth, Conversion* conversion);
   wire::WireValue ToWire(JSCValue* value, int depth, Conversion* conversion);
+  wire::WireValue NextFlatValue(wire::FlatValueReader* reader, FlatList* list, int depth,
+                                Conversion* conversion);
   wire::WireValue ArrayToWire(JSCValue* value, int depth, Conversion* conversion);
   wire::WireValue ObjectToWire(JSCValue* value, int depth, Conversion* conversion);
   static wire::WireValue Fail(Conversion* conversion, const char* error);

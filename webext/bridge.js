@@ -18,6 +18,39 @@
   // Taken before page script runs, so that a page cannot change what a date is.
   const DateConstructor = Date;
   const dateTime = Date.prototype.getTime;
+  const stringify = JSON.stringify;
+  const apply = Reflect.apply;
+  const isNegativeZero = (value) => value === 0 && 1 / value < 0;
+
+  // How a value stands in the JSON text of entries() and items(): strings,
+  // finite numbers, booleans and null as themselves; the rest as a tag that
+  // JSON cannot confuse with a value. Keep in step with FlatValueReader.
+  const TAG_UNDEFINED = [0];
+  const TAG_OBJECT = [1];  // the next of the list's objects
+  const TAG_NAN = [2];
+  const TAG_INFINITY = [3];
+  const TAG_MINUS_INFINITY = [4];
+  const TAG_MINUS_ZERO = [5];
+  function flatValue(value, objects) {
+    switch (typeof value) {
+      case "string":
+      case "boolean":
+        return value;
+      case "number":
+        if (value !== value) return TAG_NAN;
+        if (value === Infinity) return TAG_INFINITY;
+        if (value === -Infinity) return TAG_MINUS_INFINITY;
+        return isNegativeZero(value) ? TAG_MINUS_ZERO : value;
+      case "object":
+        if (value === null) return null;
+      // falls through: objects and functions cross one by one
+      case "function":
+        objects[objects.length] = value;
+        return TAG_OBJECT;
+      default:
+        return TAG_UNDEFINED;  // undefined, symbols, big integers
+    }
+  }
 
   // While the host waits for this page, the page's view cannot show dialogs
   // (showing one needs the host), so the host shows them itself.
@@ -118,21 +151,39 @@
       });
     },
 
-    // [JSON text of the enumerable keys, their values], or undefined when the
-    // object has more than `limit` of them. A throwing getter gives undefined.
+    // An object's enumerable entries as [text, objects, count]: text is the
+    // JSON of [key, value, key, value, ...], objects the values that are objects
+    // or functions, in order, count the number of keys. Undefined when the
+    // object has more than `limit` keys. A throwing getter gives undefined.
     entries(object, limit) {
-      const keys = [];
-      const values = [];
+      const list = [];
+      const objects = [];
+      let count = 0;
       for (const key in object) {
-        if (keys.length >= limit) return undefined;
-        keys.push(key);
+        if (++count > limit) return undefined;
         let value;
         try {
           value = object[key];
         } catch (e) {}
-        values.push(value);
+        list[list.length] = key;
+        list[list.length] = flatValue(value, objects);
       }
-      return [JSON.stringify(keys), values];
+      return [stringify(list), objects, count];
+    },
+
+    // An array's first `length` items as [text, objects, length], as entries()
+    // has them without keys.
+    items(array, length) {
+      const list = [];
+      const objects = [];
+      for (let i = 0; i < length; i++) {
+        let value;
+        try {
+          value = array[i];
+        } catch (e) {}
+        list[i] = flatValue(value, objects);
+      }
+      return [stringify(list), objects, length];
     },
 
     // > 0: the host id of an object made for the host; -1: the global object; 0: other.
@@ -170,6 +221,27 @@
     functionById(id) {
       const entry = pageFunctions.get(id);
       return entry ? entry.fn : undefined;
+    },
+
+    // Runs the listeners with these ids in order, each with the same plain
+    // arguments, and answers their results: an int32 result as it is, 0 for
+    // any other result or a throw. Stops after a result that shares a bit
+    // with stopMask, or once the extension has marked this context ended.
+    callListeners(ids, args, stopMask) {
+      const results = [];
+      for (let i = 0; i < ids.length && !this.ended; i++) {
+        const entry = pageFunctions.get(ids[i]);
+        let result = 0;
+        if (entry) {
+          try {
+            const value = apply(entry.fn, undefined, args);
+            if (typeof value === "number" && (value | 0) === value) result = value | 0;
+          } catch (e) {}
+        }
+        results[i] = result;
+        if (result & stopMask) break;
+      }
+      return results;
     },
 
     releaseFunction(id) {

@@ -1,9 +1,10 @@
 // Measures the bridge from inside a real page. Each figure is the median over
-// batches of per-call times (batches, because the page's clock is coarse).
+// batches of per-call times. The page's clock ticks in whole milliseconds, so
+// every batch runs for at least BATCH_MS and divides by the calls it made.
 // Results go back to the bench program through a script message handler.
 (async function () {
   const BATCHES = 40;
-  const PER_BATCH = 200;
+  const BATCH_MS = 10;
 
   function median(values) {
     const sorted = values.slice().sort(function (a, b) { return a - b; });
@@ -11,14 +12,20 @@
     return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
   }
 
-  // Median microseconds per call of `body` (called PER_BATCH times a batch).
-  function measure(body, perBatch) {
-    const n = perBatch || PER_BATCH;
+  // Median microseconds per call of `body` over `batches` batches of at least
+  // `batchMs` milliseconds each.
+  function measure(body, batches, batchMs) {
     const times = [];
-    for (let b = 0; b < BATCHES; b++) {
+    for (let b = 0; b < (batches || BATCHES); b++) {
+      let calls = 0;
+      let elapsed;
       const start = performance.now();
-      for (let i = 0; i < n; i++) body();
-      times.push(((performance.now() - start) * 1000) / n);
+      do {
+        body();
+        calls++;
+        elapsed = performance.now() - start;
+      } while (elapsed < (batchMs || BATCH_MS));
+      times.push((elapsed * 1000) / calls);
     }
     return median(times);
   }
@@ -39,32 +46,23 @@
   for (const count of [1, 10, 100]) {
     const name = 'bench.fire' + count;
     for (let i = 0; i < count; i++) app.events.register(name, function () { return 0; });
-    results['fire' + count] = measure(function () { app.events.fire(name); },
-                                      Math.max(2, PER_BATCH / count));
+    results['fire' + count] = measure(function () { app.events.fire(name); });
   }
   // Linearity: one call carrying an object of n keys, and n listeners
-  // registered then unregistered one by one (microseconds per whole run).
-  function medianOf(runs, body) {
-    const times = [];
-    for (let r = 0; r < runs; r++) {
-      const start = performance.now();
-      body();
-      times.push((performance.now() - start) * 1000);
-    }
-    return median(times);
-  }
+  // registered then unregistered one by one (microseconds per whole run; the
+  // batches are long enough for the small size to run several times).
   for (const n of [6500, 65000]) {
     const object = {};
     for (let i = 0; i < n; i++) object['key' + i] = i;
-    results['keys' + n] = medianOf(7, function () { app.log(object); });
+    results['keys' + n] = measure(function () { app.log(object); }, 9, 200);
   }
   for (const n of [3000, 30000]) {
     const listeners = [];
     for (let i = 0; i < n; i++) listeners.push(function () { return i; });
-    results['listeners' + n] = medianOf(3, function () {
+    results['listeners' + n] = measure(function () {
       for (const f of listeners) app.events.register('bench.many', f);
       for (const f of listeners) app.events.unregister('bench.many', f);
-    });
+    }, 3, 1000);
   }
   results.async = await measureAsync(function () {
     return window.webkit.messageHandlers.benchEcho.postMessage(1);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nimbral {
@@ -70,6 +71,16 @@ struct WireProperty {
   uint8_t flags = 0;
   WireValue value;
 };
+
+// The fields of a message, moved in: a braced list would copy every value,
+// and an argument can be a whole object graph.
+template <typename... Values>
+std::vector<WireValue> Fields(Values&&... values) {
+  std::vector<WireValue> fields;
+  fields.reserve(sizeof...(values));
+  (fields.push_back(std::forward<Values>(values)), ...);
+  return fields;
+}
 
 // Upper bounds that protect a receiver from hostile input. A sender refuses a
 // value past one of them with the matching text (script sees it thrown); it

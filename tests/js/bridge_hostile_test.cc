@@ -223,6 +223,45 @@ TEST_F(BridgeHostileTest, AwkwardStringsCrossUnchanged) {
   }
 }
 
+TEST_F(BridgeHostileTest, ValuesOfEveryKindCrossInsideObjectsAndArrays) {
+  // Each value as a property and as an array item, among objects and
+  // functions, so that values taken aside keep their places.
+  const char* const values[] = {
+      "NaN",  "Infinity", "-Infinity", "-0",   "0",           "-2147483648",
+      "1e21", "0.1",      "undefined", "null", "true",        "false",
+      "''",   "'s'",      "Symbol()",  "10n",  "new Date(5)",
+  };
+  JsTestPage sender;
+  JsTestPage receiver;
+  receiver.Eval("app.events.register('kinds', function (name, o, a) { globalThis.got = [o, a] })");
+  for (const char* literal : values) {
+    std::string v = literal;
+    sender.Eval("var v = " + v +
+                "; app.events.fire('kinds', {f: function () {}, v: v, n: {x: 1}, w: v},"
+                " [{y: 2}, v, , v, function () {}])");
+    // Symbols and big integers cross as undefined; a date as a date.
+    std::string expected = v == "Symbol()" || v == "10n" ? "undefined" : v;
+    std::string same = v == "new Date(5)" ? "(x instanceof Date && x.getTime() === 5)"
+                                          : "Object.is(x, " + expected + ")";
+    EXPECT_EQ(receiver.Eval("var o = got[0], a = got[1];"
+                            "var same = function (x) { return " +
+                            same +
+                            " };"
+                            "Object.keys(o).join() === 'f,v,n,w' && same(o.v) && same(o.w) &&"
+                            " o.n.x === 1 && typeof o.f === 'function' && a.length === 5 &&"
+                            " a[0].y === 2 && same(a[1]) && a[2] === undefined && same(a[3]) &&"
+                            " typeof a[4] === 'function'"),
+              "true")
+        << v;
+  }
+  // A page that breaks the helpers' tools only garbles its own values.
+  sender.Eval("Array.prototype.toJSON = function () { return 'broken' }");
+  EXPECT_EQ(
+      sender.Eval("try { app.events.fire('kinds', {a: 1}, [1]); 'sent' } catch (e) { 'threw' }"),
+      "\"sent\"");
+  ExpectServes(sender);
+}
+
 TEST_F(BridgeHostileTest, EventNamesCompareExactly) {
   JsTestPage page;
   EXPECT_EQ(page.Eval("var calls = []; app.events.register('x\\0evil', function (n) {"
