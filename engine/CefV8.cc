@@ -192,7 +192,7 @@ CefRefPtr<CefV8Value> CefV8Value::CreateDate(double milliseconds_since_epoch) {
 
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(CefRefPtr<CefV8Accessor> accessor) {
   auto v = std::make_shared<CefV8Value>(Kind::kObject);
-  v->accessor_ = std::move(accessor);
+  if (accessor) v->parts().accessor = std::move(accessor);
   return v;
 }
 
@@ -205,13 +205,13 @@ CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name,
   if (!handler) return nullptr;
   auto v = std::make_shared<CefV8Value>(Kind::kFunction);
   v->text_ = name;
-  v->handler_ = std::move(handler);
+  v->parts().handler = std::move(handler);
   return v;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateRemote(std::shared_ptr<V8RemoteObject> remote) {
   auto v = std::make_shared<CefV8Value>(remote->IsFunction() ? Kind::kFunction : Kind::kObject);
-  v->remote_ = std::move(remote);
+  v->parts().remote = std::move(remote);
   return v;
 }
 
@@ -220,12 +220,12 @@ bool CefV8Value::IsPlainValue() const { return !IsObject(); }
 bool CefV8Value::IsSame(CefRefPtr<CefV8Value> that) const {
   if (!that) return false;
   if (that.get() == this) return true;
-  if (remote_ && that->remote_) return remote_->IsSame(*that->remote_);
+  if (remote() && that->remote()) return remote()->IsSame(*that->remote());
   return false;
 }
 
 size_t CefV8Value::IdentityHash() const {
-  return remote_ ? remote_->IdentityHash() : std::hash<const void*>()(this);
+  return remote() ? remote()->IdentityHash() : std::hash<const void*>()(this);
 }
 
 bool CefV8Value::GetBoolValue() const {
@@ -285,9 +285,10 @@ CefString CefV8Value::GetStringValue() const {
       return NumberToScriptText(GetDoubleValue());
     case Kind::kArray: {
       std::u16string joined;
-      for (size_t i = 0; i < elements_.size(); ++i) {
+      const auto& items = elements();
+      for (size_t i = 0; i < items.size(); ++i) {
         if (i) joined += u',';
-        const auto& e = elements_[i];
+        const auto& e = items[i];
         if (e && !e->IsUndefined() && !e->IsNull() && !e->IsArray()) {
           joined += e->GetStringValue().ToString16();
         }
@@ -303,23 +304,70 @@ CefString CefV8Value::GetStringValue() const {
   }
 }
 
+CefV8Value::ObjectParts& CefV8Value::parts() {
+  if (!parts_) parts_ = std::make_unique<ObjectParts>();
+  return *parts_;
+}
+
+const std::vector<CefV8Value::Property>& CefV8Value::properties() const {
+  static const std::vector<Property> kNone;
+  return parts_ ? parts_->properties : kNone;
+}
+
+const std::vector<CefRefPtr<CefV8Value>>& CefV8Value::elements() const {
+  static const std::vector<CefRefPtr<CefV8Value>> kNone;
+  return parts_ ? parts_->elements : kNone;
+}
+
 CefV8Value::Property* CefV8Value::FindMutableProperty(const CefString& key) {
-  if (properties_.size() < kIndexFrom) {
-    for (Property& p : properties_) {
+  if (!parts_) return nullptr;
+  std::vector<Property>& properties = parts_->properties;
+  if (properties.size() < kIndexFrom) {
+    for (Property& p : properties) {
       if (p.key == key) return &p;
     }
     return nullptr;
   }
-  if (property_index_.size() != properties_.size()) {
-    property_index_.clear();
-    for (size_t i = 0; i < properties_.size(); ++i) IndexProperty(i);
+  PropertyIndex& index = parts_->index;
+  if (index.size != properties.size()) RebuildIndex();
+  const size_t mask = index.slots.size() - 1;
+  for (size_t slot = std::hash<std::u16string>()(key.ToString16()) & mask;;
+       slot = (slot + 1) & mask) {
+    uint32_t entry = index.slots[slot];
+    if (entry == 0) return nullptr;
+    if (properties[entry - 1].key == key) return &properties[entry - 1];
   }
-  auto found = property_index_.find(key.ToString16());
-  return found == property_index_.end() ? nullptr : &properties_[found->second];
+}
+
+void CefV8Value::RebuildIndex() {
+  PropertyIndex& index = parts_->index;
+  size_t capacity = 32;
+  while (capacity < parts_->properties.size() * 2) capacity *= 2;  // at most half full
+  index.slots.assign(capacity, 0);
+  index.size = 0;
+  for (size_t i = 0; i < parts_->properties.size(); ++i) IndexProperty(i);
 }
 
 void CefV8Value::IndexProperty(size_t position) {
-  property_index_.emplace(properties_[position].key.ToString16(), position);
+  PropertyIndex& index = parts_->index;
+  if ((index.size + 1) * 2 > index.slots.size()) {
+    RebuildIndex();  // also indexes `position`
+    return;
+  }
+  const size_t mask = index.slots.size() - 1;
+  size_t slot = std::hash<std::u16string>()(parts_->properties[position].key.ToString16()) & mask;
+  while (index.slots[slot] != 0) slot = (slot + 1) & mask;
+  index.slots[slot] = static_cast<uint32_t>(position + 1);
+  ++index.size;
+}
+
+void CefV8Value::AddProperty(Property property) {
+  std::vector<Property>& properties = parts().properties;
+  properties.push_back(std::move(property));
+  // Kept up to date once built; built by the first lookup that needs it.
+  if (parts_->index.size == properties.size() - 1 && !parts_->index.slots.empty()) {
+    IndexProperty(properties.size() - 1);
+  }
 }
 
 const CefV8Value::Property* CefV8Value::FindProperty(const CefString& key) const {
@@ -327,19 +375,20 @@ const CefV8Value::Property* CefV8Value::FindProperty(const CefString& key) const
 }
 
 bool CefV8Value::HasValue(const CefString& key) const {
-  if (remote_) return remote_->Has(key);
+  if (remote()) return remote()->Has(key);
   return IsObject() && FindProperty(key) != nullptr;
 }
 
 CefRefPtr<CefV8Value> CefV8Value::GetValue(const CefString& key) {
-  if (remote_) return remote_->Get(key);
+  if (remote()) return remote()->Get(key);
   if (!IsObject()) return nullptr;
   const Property* p = FindProperty(key);
   if (!p) return CreateUndefined();
   if (p->is_accessor) {
     CefRefPtr<CefV8Value> result;
     CefString exception;
-    if (accessor_ && accessor_->Get(key, shared_from_this(), result, exception) && result) {
+    CefRefPtr<CefV8Accessor> accessor = GetAccessor();
+    if (accessor && accessor->Get(key, shared_from_this(), result, exception) && result) {
       return result;
     }
     return CreateUndefined();
@@ -348,53 +397,56 @@ CefRefPtr<CefV8Value> CefV8Value::GetValue(const CefString& key) {
 }
 
 CefRefPtr<CefV8Value> CefV8Value::GetValue(int index) {
-  if (kind_ != Kind::kArray || remote_) return nullptr;
-  if (index < 0 || static_cast<size_t>(index) >= elements_.size()) return CreateUndefined();
-  return elements_[index] ? elements_[index] : CreateUndefined();
+  if (kind_ != Kind::kArray || remote()) return nullptr;
+  const auto& items = elements();
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) return CreateUndefined();
+  return items[index] ? items[index] : CreateUndefined();
 }
 
-bool CefV8Value::SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
+bool CefV8Value::SetValue(CefString key, CefRefPtr<CefV8Value> value,
                           V8PropertyAttribute attribute) {
   if (!value) return false;
-  if (remote_) return remote_->Set(key, value, attribute);
+  if (remote()) return remote()->Set(key, value, attribute);
   if (!IsObject()) return false;
   Property* p = FindMutableProperty(key);
   if (p) {
     if (p->attribute & V8_PROPERTY_ATTRIBUTE_READONLY) return false;
     if (p->is_accessor) {
       CefString exception;
-      return accessor_ && accessor_->Set(key, shared_from_this(), value, exception);
+      CefRefPtr<CefV8Accessor> accessor = GetAccessor();
+      return accessor && accessor->Set(key, shared_from_this(), value, exception);
     }
     p->value = std::move(value);
     return true;
   }
-  properties_.push_back(Property{key, attribute, false, std::move(value)});
-  if (!property_index_.empty()) IndexProperty(properties_.size() - 1);
+  AddProperty(Property{std::move(key), attribute, false, std::move(value)});
   return true;
 }
 
 bool CefV8Value::SetValue(int index, CefRefPtr<CefV8Value> value) {
-  if (kind_ != Kind::kArray || remote_ || index < 0 || !value) return false;
-  if (static_cast<size_t>(index) >= elements_.size()) elements_.resize(index + 1);
-  elements_[index] = std::move(value);
+  if (kind_ != Kind::kArray || remote() || index < 0 || !value) return false;
+  auto& items = parts().elements;
+  if (static_cast<size_t>(index) >= items.size()) items.resize(index + 1);
+  items[index] = std::move(value);
   return true;
 }
 
 bool CefV8Value::SetValue(const CefString& key, V8AccessControl settings,
                           V8PropertyAttribute attribute) {
-  if (remote_ || !IsObject() || !accessor_ || FindProperty(key)) return false;
-  properties_.push_back(Property{key, attribute, true, nullptr});
-  if (!property_index_.empty()) IndexProperty(properties_.size() - 1);
+  if (remote() || !IsObject() || !GetAccessor() || FindProperty(key)) return false;
+  AddProperty(Property{key, attribute, true, nullptr});
   return true;
 }
 
 bool CefV8Value::DeleteValue(const CefString& key) {
-  if (remote_ || !IsObject()) return false;
-  for (auto it = properties_.begin(); it != properties_.end(); ++it) {
+  if (remote() || !IsObject()) return false;
+  if (!parts_) return true;
+  std::vector<Property>& properties = parts_->properties;
+  for (auto it = properties.begin(); it != properties.end(); ++it) {
     if (it->key == key) {
       if (it->attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE) return false;
-      properties_.erase(it);
-      property_index_.clear();  // positions moved: rebuilt when next needed
+      properties.erase(it);
+      parts_->index = PropertyIndex();  // positions moved: rebuilt when next needed
       return true;
     }
   }
@@ -402,18 +454,18 @@ bool CefV8Value::DeleteValue(const CefString& key) {
 }
 
 bool CefV8Value::GetKeys(std::vector<CefString>& keys) const {
-  if (!IsObject() || remote_) return false;
-  for (const Property& p : properties_) keys.push_back(p.key);
+  if (!IsObject() || remote()) return false;
+  for (const Property& p : properties()) keys.push_back(p.key);
   return true;
 }
 
 int CefV8Value::GetArrayLength() const {
-  return kind_ == Kind::kArray ? static_cast<int>(elements_.size()) : 0;
+  return kind_ == Kind::kArray ? static_cast<int>(elements().size()) : 0;
 }
 
 bool CefV8Value::SetUserData(CefRefPtr<CefBase> user_data) {
-  if (kind_ != Kind::kObject || remote_) return false;
-  user_data_ = std::move(user_data);
+  if (kind_ != Kind::kObject || remote()) return false;
+  parts().user_data = std::move(user_data);
   return true;
 }
 
@@ -424,7 +476,10 @@ bool CefV8Value::ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
                                             bool rethrow_exception) {
   if (!IsFunction()) return false;
   if (context && !context->IsValid()) return false;
-  bool guarded = !remote_ && !handler_->MayReenterThroughListener();
+  V8RemoteObject* remote_object = remote();
+  CefV8Handler* handler = parts_ ? parts_->handler.get() : nullptr;
+  if (!remote_object && !handler) return false;
+  bool guarded = !remote_object && !handler->MayReenterThroughListener();
   ScopedCallLevel level(guarded ? this : nullptr);
   if (!level.entered()) {
     retval = CreateUndefined();
@@ -432,8 +487,8 @@ bool CefV8Value::ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
     return true;  // it ran and threw
   }
   ScopedV8Context scope(context);
-  if (remote_) return remote_->Call(object, arguments, retval, exception);
-  bool handled = handler_->Execute(text_, object, arguments, retval, exception);
+  if (remote_object) return remote_object->Call(object, arguments, retval, exception);
+  bool handled = handler->Execute(text_, object, arguments, retval, exception);
   if (!retval) retval = CreateUndefined();
   return handled;
 }

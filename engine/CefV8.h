@@ -212,7 +212,7 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   bool HasValue(const CefString& key) const;
   CefRefPtr<CefV8Value> GetValue(const CefString& key);
   CefRefPtr<CefV8Value> GetValue(int index);
-  bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value, V8PropertyAttribute attribute);
+  bool SetValue(CefString key, CefRefPtr<CefV8Value> value, V8PropertyAttribute attribute);
   bool SetValue(int index, CefRefPtr<CefV8Value> value);
   // Declares `key` as served by the object's accessor.
   bool SetValue(const CefString& key, V8AccessControl settings, V8PropertyAttribute attribute);
@@ -220,12 +220,14 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   bool GetKeys(std::vector<CefString>& keys) const;
   int GetArrayLength() const;
   bool SetUserData(CefRefPtr<CefBase> user_data);
-  CefRefPtr<CefBase> GetUserData() const { return user_data_; }
-  CefRefPtr<CefV8Accessor> GetAccessor() const { return accessor_; }
+  CefRefPtr<CefBase> GetUserData() const { return parts_ ? parts_->user_data : nullptr; }
+  CefRefPtr<CefV8Accessor> GetAccessor() const { return parts_ ? parts_->accessor : nullptr; }
 
   // Functions.
   CefString GetFunctionName() const { return text_; }
-  CefRefPtr<CefV8Handler> GetFunctionHandler() const { return handler_; }
+  CefRefPtr<CefV8Handler> GetFunctionHandler() const {
+    return parts_ ? parts_->handler : nullptr;
+  }
   // Runs the function with `context` current. False when it could not run
   // (not a function, context gone); `exception` holds what the function threw.
   bool ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> object,
@@ -235,20 +237,41 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
                        CefRefPtr<CefV8Value>& retval, CefString& exception, bool rethrow_exception);
 
   // For the bridge's encoder.
-  const std::vector<Property>& properties() const { return properties_; }
-  const std::vector<CefRefPtr<CefV8Value>>& elements() const { return elements_; }
-  V8RemoteObject* remote() const { return remote_.get(); }
+  const std::vector<Property>& properties() const;
+  const std::vector<CefRefPtr<CefV8Value>>& elements() const;
+  V8RemoteObject* remote() const { return parts_ ? parts_->remote.get() : nullptr; }
   bool IsPlainValue() const;  // neither an object, an array nor a function
   const Property* FindProperty(const CefString& key) const;
 
   explicit CefV8Value(Kind kind) : kind_(kind) {}
 
  private:
+  // Positions in the property list by key hash (open addressing, linear
+  // probing), so that each key is stored once, in the list.
+  struct PropertyIndex {
+    std::vector<uint32_t> slots;  // position + 1; 0 is an empty slot
+    size_t size = 0;
+  };
+  // What only objects, arrays and functions carry. Plain values, most of what
+  // crosses the bridge, go without, which keeps large objects compact.
+  struct ObjectParts {
+    std::vector<Property> properties;
+    PropertyIndex index;
+    std::vector<CefRefPtr<CefV8Value>> elements;
+    CefRefPtr<CefV8Accessor> accessor;
+    CefRefPtr<CefV8Handler> handler;
+    CefRefPtr<CefBase> user_data;
+    std::shared_ptr<V8RemoteObject> remote;
+  };
+
+  ObjectParts& parts();  // made on first use
   Property* FindMutableProperty(const CefString& key);
+  void AddProperty(Property property);
   void IndexProperty(size_t position);
+  void RebuildIndex();
 
   // Objects with many properties find them by hash: script may build objects
-  // with tens of thousands of keys. Filled once there are kIndexFrom of them.
+  // with tens of thousands of keys. Indexed once there are kIndexFrom of them.
   static constexpr size_t kIndexFrom = 16;
 
   Kind kind_;
@@ -256,13 +279,7 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   int32_t int_ = 0;
   double double_ = 0;
   CefString text_;  // string value or function name
-  std::vector<Property> properties_;
-  std::unordered_map<std::u16string, size_t> property_index_;
-  std::vector<CefRefPtr<CefV8Value>> elements_;
-  CefRefPtr<CefV8Accessor> accessor_;
-  CefRefPtr<CefV8Handler> handler_;
-  CefRefPtr<CefBase> user_data_;
-  std::shared_ptr<V8RemoteObject> remote_;
+  std::unique_ptr<ObjectParts> parts_;
 };
 
 // Bounds how deeply calls between the host and pages may nest. Every host
