@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "engine/PageOpeners.h"
 #include "engine/Tasks.h"
 #include "engine/wire/WireText.h"
 
@@ -246,12 +247,16 @@ void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
   frame.page_id = static_cast<uint64_t>(page_id);
   frame.is_main = fields[2].bool_value();
   frame.url = fields[3].text;
+  frame.reported_url = frame.url;
   // For main frames the host's own view says which page this is; the web
   // process's word for it is not trusted.
   std::string view_url;
   if (frame.is_main && page_url_source_ && page_url_source_(frame.page_id, &view_url)) {
     frame.url = view_url;
     frame.url_known_to_host = true;
+  }
+  if (frame.is_main) {
+    frame.has_opener = PageOpeners::GetInstance()->Find(frame.page_id, &frame.opener_url);
   }
   auto context = std::make_shared<BridgeContext>(weak_from_this(), id, frame);
   contexts_[id].context = context;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <unordered_set>
-#include <ctime>
 
 namespace nimbral {
 namespace {

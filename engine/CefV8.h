@@ -106,6 +106,12 @@ struct ScriptFrame {
   // Whether `url` is what the host itself knows of the page (the view's URL),
   // not only what the web process reported.
   bool url_known_to_host = false;
+  // What the web process reported: the document it just committed. The
+  // host's view may not have caught up with a navigation yet.
+  std::string reported_url;
+  // For a window a page opened: the URL of that page when it opened it.
+  bool has_opener = false;
+  std::string opener_url;
 
   bool IsMain() const { return is_main; }
   const std::string& GetURL() const { return url; }
@@ -225,9 +231,7 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
 
   // Functions.
   CefString GetFunctionName() const { return text_; }
-  CefRefPtr<CefV8Handler> GetFunctionHandler() const {
-    return parts_ ? parts_->handler : nullptr;
-  }
+  CefRefPtr<CefV8Handler> GetFunctionHandler() const { return parts_ ? parts_->handler : nullptr; }
   // Runs the function with `context` current. False when it could not run
   // (not a function, context gone); `exception` holds what the function threw.
   bool ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> object,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/PageOpeners.h"
 #include "engine/Tasks.h"
 
 namespace nimbral {
@@ -13,6 +14,10 @@ struct PendingPopup {
 };
 
 void DeletePending(gpointer data, GClosure*) { delete static_cast<PendingPopup*>(data); }
+
+void ForgetOpener(gpointer data, GObject*) {
+  PageOpeners::GetInstance()->Forget(GPOINTER_TO_SIZE(data));
+}
 
 void OnReadyToShow(WebKitWebView* view, gpointer data) {
   NIMBRAL_REQUIRE_UI_THREAD();
@@ -29,6 +34,12 @@ void OnReadyToShow(WebKitWebView* view, gpointer data) {
 WebKitWebView* PopupViewGtk::Create(WebKitWebView* parent, Decide decide) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(parent));
   g_object_ref_sink(view);
+  // What the new window's blank document may be given depends on who opened it.
+  const char* opener_url = webkit_web_view_get_uri(parent);
+  uint64_t page_id = webkit_web_view_get_page_id(view);
+  PageOpeners::GetInstance()->Note(page_id, webkit_web_view_get_page_id(parent),
+                                   opener_url ? opener_url : "");
+  g_object_weak_ref(G_OBJECT(view), &ForgetOpener, GSIZE_TO_POINTER(page_id));
   auto* pending = new PendingPopup{std::move(decide)};
   pending->handler = g_signal_connect_data(view, "ready-to-show", G_CALLBACK(&OnReadyToShow),
                                            pending, &DeletePending, GConnectFlags(0));

@@ -2,6 +2,7 @@
 
 #include "api/AppObject.h"
 #include "api/PageTrust.h"
+#include "engine/PageOpeners.h"
 
 namespace nimbral {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 ScriptFrame Frame(const std::string& url, bool known = true, bool is_main = true) {
   ScriptFrame frame;
   frame.url = url;
+  frame.reported_url = url;
   frame.is_main = is_main;
   frame.url_known_to_host = known;
   return frame;
@@ -33,6 +35,83 @@ TEST(PageTrustTest, OnlyPagesTheHostKnowsAndAllowsGetObjects) {
   };
   for (const auto& c : cases) EXPECT_EQ(IsTrustedPage(c.frame), c.trusted) << c.frame.url;
   AppObjectImpl::GetInstance()->ResetForTesting();
+}
+
+TEST(PageTrustTest, ANewWindowIsTrustedOnlyAsFarAsItsOpener) {
+  AppObjectImpl::GetInstance()->ResetForTesting();
+  ASSERT_TRUE(IsTrustedPage(Frame("http://chat.example/app/")));
+  struct {
+    std::string opener_url;
+    bool known;
+    bool trusted;
+  } cases[] = {
+      {"http://chat.example/app/room", true, true},
+      {"http://chat.example/app/room", false, true},
+      {"app://nonet/index.html", true, true},
+      {"about:blank", true, true},  // a blank window of the host's own
+      {"http://evil.example/", true, false},
+      {"http://evil.example/", false, false},
+      {"", false, true},
+  };
+  for (const auto& c : cases) {
+    ScriptFrame frame = Frame("about:blank", c.known);
+    frame.has_opener = true;
+    frame.opener_url = c.opener_url;
+    EXPECT_EQ(IsTrustedPage(frame), c.trusted) << c.opener_url << " " << c.known;
+  }
+  // Asking about an opener learns nothing.
+  AppObjectImpl::GetInstance()->ResetForTesting();
+  ScriptFrame frame = Frame("about:blank");
+  frame.has_opener = true;
+  frame.opener_url = "http://evil.example/";
+  EXPECT_FALSE(IsTrustedPage(frame));
+  EXPECT_TRUE(AppObjectImpl::GetInstance()->navigation_policy().IsEmpty());
+  AppObjectImpl::GetInstance()->ResetForTesting();
+}
+
+TEST(PageTrustTest, ADocumentTheViewHasNotCaughtUpWithIsJudgedByItsOwnAddress) {
+  AppObjectImpl::GetInstance()->ResetForTesting();
+  // Before anything is learned, a start page may have moved within its origin only.
+  ScriptFrame left = Frame("http://chat.example/app/");
+  left.reported_url = "http://evil.example/";
+  EXPECT_FALSE(IsTrustedPage(left));
+  EXPECT_TRUE(AppObjectImpl::GetInstance()->navigation_policy().IsEmpty());
+  ScriptFrame first = Frame("http://chat.example/app/");
+  first.reported_url = "http://chat.example/app/index.html";
+  EXPECT_TRUE(IsTrustedPage(first));
+  struct {
+    std::string view_url;
+    std::string reported_url;
+    bool trusted;
+  } cases[] = {
+      {"http://chat.example/app/", "http://evil.example/", false},  // the view still shows the app
+      {"about:blank", "http://evil.example/", false},
+      {"http://chat.example/app/", "http://chat.example/app/room", true},
+      {"about:blank", "http://chat.example/app/room", true},
+      {"http://chat.example/app/", "about:blank", true},  // the blank document before the load
+      {"http://evil.example/", "http://chat.example/app/", false},
+  };
+  for (const auto& c : cases) {
+    ScriptFrame frame = Frame(c.view_url);
+    frame.reported_url = c.reported_url;
+    EXPECT_EQ(IsTrustedPage(frame), c.trusted) << c.view_url << " / " << c.reported_url;
+  }
+  AppObjectImpl::GetInstance()->ResetForTesting();
+}
+
+TEST(PageOpenersTest, AWindowOpenedFromABlankWindowInheritsItsOpener) {
+  PageOpeners openers;
+  openers.Note(2, 1, "http://evil.example/");
+  openers.Note(3, 2, "about:blank");  // opened by the blank window 2
+  openers.Note(4, 9, "about:blank");  // opened by a blank window of the host's own
+  std::string url;
+  ASSERT_TRUE(openers.Find(3, &url));
+  EXPECT_EQ(url, "http://evil.example/");
+  ASSERT_TRUE(openers.Find(4, &url));
+  EXPECT_EQ(url, "about:blank");
+  openers.Forget(3);
+  EXPECT_FALSE(openers.Find(3, &url));
+  EXPECT_FALSE(openers.Find(1, &url));
 }
 
 }  // namespace
