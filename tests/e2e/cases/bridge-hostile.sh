@@ -2,11 +2,12 @@
 # and values past the limits end with the host's own exceptions and leave the
 # stack small; a new window still works. Then its web process is killed: the
 # page reloads once, and a second crash within a minute shows the host's own
-# error page.
+# error page. The start URL carries a token, which no log line may show.
 cp -r "$here/pages" "$state_dir/pages"
 start_loopback_server "$state_dir/pages" "$state_dir"
 start_xvfb "$state_dir"
-start_host "$build/app/bin/nimbral" --appsrc="http://127.0.0.1:$SERVER_PORT/bridge-hostile.html" \
+start_host "$build/app/bin/nimbral" \
+  --appsrc="http://127.0.0.1:$SERVER_PORT/bridge-hostile.html?access_token=e2e-secret-token#e2e-fragment" \
   --bridge-call-timeout-ms=2000
 if ! wait_for_window "Hostile OK" 90 >/dev/null; then
   xwininfo -root -children 2>/dev/null | grep -F '"Hostile' >&2 || true
@@ -40,6 +41,10 @@ kill_web_processes() {
 kill_web_processes
 sleep 5
 grep -q 'reloading the page' "$state_dir/host.log" || fail "the crash was not logged with a reload"
+grep -qF 'bridge-hostile.html?' "$state_dir/host.log" || fail "the crash line does not name the page"
+if grep -qE 'e2e-secret-token|e2e-fragment' "$state_dir/host.log"; then
+  fail "a log line shows the start URL's query or fragment"
+fi
 expect_window "Hostile OK" 90
 kill_web_processes
 expect_window "Page stopped working" 60
