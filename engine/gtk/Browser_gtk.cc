@@ -4,6 +4,7 @@
 
 #include "core/NimbralSwitches.h"
 #include "engine/CrossOriginList.h"
+#include "engine/PageNavigations.h"
 #include "engine/Tasks.h"
 #include "engine/gtk/ContextMenu_gtk.h"
 #include "engine/gtk/KeyCodes_gtk.h"
@@ -107,6 +108,7 @@ BrowserGtk::BrowserGtk(int id, WebKitWebView* view, const WindowInfo& info,
 BrowserGtk::~BrowserGtk() {
   main_frame_->Detach();
   if (view_) {
+    PageNavigations::GetInstance()->Forget(webkit_web_view_get_page_id(view_));
     g_signal_handlers_disconnect_by_data(view_, this);
     g_object_unref(view_);
   }
@@ -299,21 +301,30 @@ gboolean BrowserGtk::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* d
   RequestHandler* handler = browser->client_->GetRequestHandler();
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  // Server redirects are reported once, from the load's redirected event.
-  if (!handler || !action || webkit_navigation_action_is_redirect(action)) return FALSE;
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  // Server redirects are reported once, from the load's redirected event.
+  if (!handler || !action || webkit_navigation_action_is_redirect(action)) {
+    browser->NoteApproved(uri);
+    return FALSE;
+  }
   NavigationType navigation =
       NavigationTypeOf(webkit_navigation_action_get_navigation_type(action));
   if (!handler->OnBeforeBrowse(browser->shared_from_this(), browser->main_frame_, uri ? uri : "",
                                navigation, false)) {
+    browser->NoteApproved(uri);
     return FALSE;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
+void BrowserGtk::NoteApproved(const char* uri) {
+  if (uri) PageNavigations::GetInstance()->NoteApproved(webkit_web_view_get_page_id(view_), uri);
+}
+
 void BrowserGtk::LoadRedirected() {
+  NoteApproved(webkit_web_view_get_uri(view_));
   if (RequestHandler* handler = client_->GetRequestHandler()) {
     const char* uri = webkit_web_view_get_uri(view_);
     handler->OnBeforeBrowse(shared_from_this(), main_frame_, uri ? uri : "", NavigationType::kOther,

@@ -61,8 +61,8 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   bool committed() const { return committed_; }
   // Makes the web view for a window this browser's page opens (nullptr
   // refuses it). Set before Start.
-  using PopupViewFactory = std::function<WebKitWebView*(BrowserGtk& parent, const std::string& url,
-                                                        bool user_gesture)>;
+  using PopupViewFactory =
+      std::function<WebKitWebView*(BrowserGtk& parent, const std::string& url, bool user_gesture)>;
   void set_popup_view_factory(PopupViewFactory factory) {
     popup_view_factory_ = std::move(factory);
   }
@@ -83,6 +83,8 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
                                  WebKitPolicyDecisionType type, gpointer self);
 
   void LoadRedirected();
+  // Notes a main-frame address this view was let go to (see PageNavigations).
+  void NoteApproved(const char* uri);
   void ReportNavState();
   void LoadCommitted();
   void LoadFinished();

@@ -2,6 +2,7 @@
 
 #include "api/AppObject.h"
 #include "api/PageTrust.h"
+#include "engine/PageNavigations.h"
 #include "engine/PageOpeners.h"
 
 namespace nimbral {
@@ -112,6 +113,21 @@ TEST(PageOpenersTest, AWindowOpenedFromABlankWindowInheritsItsOpener) {
   openers.Forget(3);
   EXPECT_FALSE(openers.Find(3, &url));
   EXPECT_FALSE(openers.Find(1, &url));
+}
+
+TEST(PageNavigationsTest, RecentApprovedAddressesAreKnownPerPage) {
+  PageNavigations navigations;
+  navigations.NoteApproved(1, "http://chat.example/app/#start");
+  for (int i = 0; i < 8; ++i)
+    navigations.NoteApproved(2, "http://chat.example/" + std::to_string(i));
+  EXPECT_TRUE(navigations.WasApproved(1, "http://chat.example/app/"));  // fragments aside
+  EXPECT_TRUE(navigations.WasApproved(1, "http://chat.example/app/#other"));
+  EXPECT_FALSE(navigations.WasApproved(2, "http://chat.example/app/"));  // another page's
+  EXPECT_TRUE(navigations.WasApproved(2, "http://chat.example/7"));
+  navigations.NoteApproved(2, "http://chat.example/8");
+  EXPECT_FALSE(navigations.WasApproved(2, "http://chat.example/0"));  // only the last few
+  navigations.Forget(1);
+  EXPECT_FALSE(navigations.WasApproved(1, "http://chat.example/app/"));
 }
 
 }  // namespace
