@@ -421,7 +421,16 @@ void BrowserFrameWindow::TakeURLStringValue(const std::string& text) {
     NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow: URL field ignores a non-web URL";
     return;
   }
+  typed_url_ = url;
   if (std::shared_ptr<Frame> frame = browser_->GetMainFrame()) frame->LoadURL(url);
+}
+
+bool BrowserFrameWindow::TakeTypedNavigation(const std::string& url) {
+  if (typed_url_.empty()) return false;
+  // The engine may add the root path to a bare host.
+  bool typed = url == typed_url_ || url == typed_url_ + "/";
+  typed_url_.clear();
+  return typed;
 }
 
 void BrowserFrameWindow::OnNavButton(NavControl control) {

@@ -93,6 +93,10 @@ class BrowserFrameWindow : public WindowFrame,
   void Reload();
   void StopLoading();
   void TakeURLStringValue(const std::string& text);
+  // Whether `url` is the load the person just asked for in the URL field (and
+  // forgets that load): only such an address joins the allow list, not one a
+  // page's script navigates to.
+  bool TakeTypedNavigation(const std::string& url);
 
   // WindowFrame.
   NativeWindow& native() override { return *native_; }
@@ -142,6 +146,7 @@ class BrowserFrameWindow : public WindowFrame,
   int browser_window_type_;
   std::shared_ptr<WindowObjectImpl> window_object_;
   std::shared_ptr<Browser> browser_;
+  std::string typed_url_;  // the URL field's load not yet seen by the navigation check
   double standard_width_ = 0;
   double standard_height_ = 0;
   bool nav_bar_hidden_ = true;

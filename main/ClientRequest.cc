@@ -36,8 +36,10 @@ bool ClientRequest::OnOtherNavigation(Browser& browser, Frame& frame, const std:
   BrowserFrameWindow* window = windows_.Find(browser.GetWindowHandle());
   if (!window || !window->HasNavBar()) return false;
   if (!frame.GetURL().empty()) {
-    if (!url.empty()) {
-      NIMBRAL_TRACE(kTraceApp) << "    Adding url to app domain (entered by url bar?)";
+    // Loads in place. Only an address typed into the URL field joins the app
+    // domain: a page's script cannot make another origin trusted by going there.
+    if (!url.empty() && window->TakeTypedNavigation(url)) {
+      NIMBRAL_TRACE(kTraceApp) << "    Adding url to app domain (entered by url bar)";
       AppObjectImpl::GetInstance()->navigation_policy().AddUrl(url);
     }
     return false;

@@ -185,11 +185,26 @@ TEST_F(BeforeBrowseTest, LinksOutsideTheAllowListOpenInTheWebBrowser) {
 }
 
 TEST_F(BeforeBrowseTest, RedirectsAndTypedUrlsJoinTheAllowList) {
+  BrowserFrameWindow* window = handler_->FindWindow(browser_->GetWindowHandle());
+  ASSERT_NE(window, nullptr);
   EXPECT_FALSE(Browse("http://login.example/sso/", NavigationType::kOther, true));
+  window->TakeURLStringValue("typed.example/x/");
   EXPECT_FALSE(Browse("http://typed.example/x/", NavigationType::kOther));
   EXPECT_FALSE(Browse("http://login.example/sso/next", NavigationType::kLinkClicked));
   EXPECT_FALSE(Browse("http://typed.example/x/y", NavigationType::kLinkClicked));
   EXPECT_TRUE(external_.opened.empty());
+}
+
+TEST_F(BeforeBrowseTest, AScriptNavigationLoadsInPlaceButTeachesTheAllowListNothing) {
+  BrowserFrameWindow* window = handler_->FindWindow(browser_->GetWindowHandle());
+  ASSERT_NE(window, nullptr);
+  window->TakeURLStringValue("http://typed.example/");  // typed, then left for a script's address
+  EXPECT_FALSE(Browse("http://script.example/x/", NavigationType::kOther));
+  EXPECT_FALSE(
+      Browse("http://typed.example/", NavigationType::kOther));  // the typed load was used up
+  EXPECT_TRUE(Browse("http://script.example/x/y", NavigationType::kLinkClicked));
+  EXPECT_TRUE(Browse("http://typed.example/y", NavigationType::kLinkClicked));
+  EXPECT_EQ(external_.opened.size(), 2u);
 }
 
 TEST_F(BeforeBrowseTest, NewWindowWhoseFirstPageIsOutsideClosesAndOpensExternally) {

@@ -1,7 +1,8 @@
-# The window leaves the start page's origin (by a form, which teaches the
-# allow list nothing): that page gets no host objects, and neither does a
-# window it opens, whose blank document it could reach. Back on the start
-# page's origin the objects work again, in that window and in a new one.
+# The start page's script sends the window to another origin: that page gets
+# no host objects (a script's navigation teaches the allow list nothing), and
+# neither does a window it opens, whose blank document it could reach. Back on
+# the start page's origin (by a form) the objects work again, in that window
+# and in a new one.
 cp -r "$here/pages" "$state_dir/pages"
 start_loopback_server "$state_dir/pages" "$state_dir"
 start_xvfb "$state_dir"
