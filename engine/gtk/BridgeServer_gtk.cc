@@ -2,10 +2,10 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
+#include "engine/gtk/PageView_gtk.h"
 
 namespace nimbral {
 namespace {
@@ -22,32 +23,11 @@ using WeakConnection = std::weak_ptr<BridgeConnection>;
 
 void DeleteWeakConnection(gpointer data) { delete static_cast<WeakConnection*>(data); }
 
-struct PageSearch {
-  uint64_t page_id;
-  WebKitWebView* view = nullptr;
-};
-
-void SearchForPage(GtkWidget* widget, gpointer data) {
-  auto* search = static_cast<PageSearch*>(data);
-  if (search->view) return;
-  if (WEBKIT_IS_WEB_VIEW(widget)) {
-    WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
-    if (webkit_web_view_get_page_id(view) == search->page_id) search->view = view;
-  } else if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), &SearchForPage, data);
-  }
-}
-
 // The URL of the view that shows page `page_id`, from the UI process's own
 // records.
 bool ViewUrlOfPage(uint64_t page_id, std::string* url) {
-  PageSearch search{page_id};
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item && !search.view; item = item->next) {
-    SearchForPage(GTK_WIDGET(item->data), &search);
-  }
-  g_list_free(windows);
-  const char* uri = search.view ? webkit_web_view_get_uri(search.view) : nullptr;
+  WebKitWebView* view = FindPageView(page_id);
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   if (!uri) return false;
   *url = uri;
   return true;

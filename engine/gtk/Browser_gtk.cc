@@ -235,7 +235,7 @@ gboolean BrowserGtk::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gc
   return static_cast<BrowserGtk*>(self)->LoadFailed(uri ? uri : "", error) ? TRUE : FALSE;
 }
 
-void BrowserGtk::OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self) {
+void BrowserGtk::OnTitleNotify(GObject* view, GParamSpec* property, gpointer self) {
   NIMBRAL_REQUIRE_UI_THREAD();
   auto* browser = static_cast<BrowserGtk*>(self);
   if (DisplayHandler* display = browser->client_->GetDisplayHandler()) {

@@ -75,7 +75,7 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                GError* error, gpointer self);
-  static void OnTitleNotify(GObject* view, GParamSpec* spec, gpointer self);
+  static void OnTitleNotify(GObject* view, GParamSpec* property, gpointer self);
   static void OnCloseRequest(WebKitWebView* view, gpointer self);
   static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);

@@ -6,38 +6,11 @@
 #include <string>
 
 #include "engine/Url.h"
+#include "engine/gtk/PageView_gtk.h"
 
 namespace nimbral {
 
 namespace {
-
-struct PageSearch {
-  uint64_t page_id;
-  WebKitWebView* view = nullptr;
-};
-
-void SearchForPage(GtkWidget* widget, gpointer data) {
-  auto* search = static_cast<PageSearch*>(data);
-  if (search->view) return;
-  if (WEBKIT_IS_WEB_VIEW(widget)) {
-    WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
-    if (webkit_web_view_get_page_id(view) == search->page_id) search->view = view;
-  } else if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), &SearchForPage, data);
-  }
-}
-
-// The view that shows the page and its top-level window, or nullptr.
-WebKitWebView* FindPage(uint64_t page_id, GtkWindow** window) {
-  GList* windows = gtk_window_list_toplevels();
-  PageSearch search{page_id};
-  for (GList* item = windows; item && !search.view; item = item->next) {
-    SearchForPage(GTK_WIDGET(item->data), &search);
-    if (search.view) *window = GTK_WINDOW(item->data);
-  }
-  g_list_free(windows);
-  return search.view;
-}
 
 // "scheme://host[:port]" of the page, so the person sees which site speaks;
 // the whole URL when it has no host. The view's own URL is used when the
@@ -55,7 +28,7 @@ std::string DialogTitle(WebKitWebView* view, const std::string& frame_url) {
 ScriptDialogAnswer RunScriptDialogGtk(const ScriptDialogRequest& request) {
   bool is_alert = request.kind == ScriptDialogKind::kAlert;
   GtkWindow* parent = nullptr;
-  WebKitWebView* view = FindPage(request.page_id, &parent);
+  WebKitWebView* view = FindPageView(request.page_id, &parent);
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       is_alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,

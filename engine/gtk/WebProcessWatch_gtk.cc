@@ -95,7 +95,7 @@ void WebProcessWatchGtk::Crashed(WebKitWebProcessTerminationReason reason) {
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
-void WebProcessWatchGtk::OnResponsiveChanged(GObject* view, GParamSpec* spec, gpointer self) {
+void WebProcessWatchGtk::OnResponsiveChanged(GObject* view, GParamSpec* property, gpointer self) {
   auto* watch = static_cast<WebProcessWatchGtk*>(self);
   if (webkit_web_view_get_is_web_process_responsive(watch->view_)) {
     watch->CloseDialog();

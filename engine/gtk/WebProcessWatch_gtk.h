@@ -29,7 +29,7 @@ class WebProcessWatchGtk {
   static void Destroy(gpointer watch);
   static void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                            gpointer self);
-  static void OnResponsiveChanged(GObject* view, GParamSpec* spec, gpointer self);
+  static void OnResponsiveChanged(GObject* view, GParamSpec* property, gpointer self);
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
 
   void Crashed(WebKitWebProcessTerminationReason reason);

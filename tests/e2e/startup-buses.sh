@@ -1,6 +1,6 @@
 # Private message buses for the start-up cases: a session bus that activates
 # nothing, a system bus, and python3-dbusmock's logind on it. Sourced by
-# cases/startup-*.sh (run-e2e's helpers are in scope).
+# cases/startup-*.sh and cases/menus-tray.sh (run-e2e's helpers are in scope).
 
 # Starts a bus daemon of its own; sets BUS_ADDRESS. (Not to be called in a
 # command substitution: the daemon's pid must reach EXTRA_PIDS.)

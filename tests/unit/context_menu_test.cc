@@ -13,6 +13,7 @@
 #include "platform/MenuPlatform.h"
 #include "tests/fakes/FakeEngine.h"
 #include "tests/fakes/FakeExternalBrowser.h"
+#include "tests/fakes/InlineFileThread.h"
 
 namespace nimbral {
 namespace {
@@ -111,18 +112,6 @@ class RecordingWindowHooks : public ContextMenuWindowHooks {
   void DispatchMenuCommand(Browser&, int32_t tag) override { commands.push_back(tag); }
   std::function<void(MenuObject&)> edit;
   std::vector<int32_t> commands;
-};
-
-class InlineFileThread : public TaskRunner {
- public:
-  InlineFileThread() { SetTaskRunner(ThreadId::kFile, this); }
-  ~InlineFileThread() override { SetTaskRunner(ThreadId::kFile, nullptr); }
-  bool PostTask(Task task) override {
-    task();
-    return true;
-  }
-  bool PostDelayedTask(Task task, int64_t) override { return PostTask(std::move(task)); }
-  bool RunsTasksOnCurrentThread() const override { return false; }
 };
 
 class ContextMenuFlowTest : public ::testing::Test {

@@ -9,27 +9,9 @@
 #     the link, and Ctrl+V (the main menu's Paste) pastes it into a field;
 #   - Ctrl+Q (the main menu's Quit) ends the host.
 
-bus_config="$state_dir/session-bus.conf"
-cat >"$bus_config" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$state_dir</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$bus_config" --nofork --print-address=3 3>"$state_dir/bus-address" \
-  >"$state_dir/bus.log" 2>&1 &
-EXTRA_PIDS+=($!)
-wait_for_output "$state_dir/bus-address" "${EXTRA_PIDS[-1]}" || fail "no session bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$state_dir/bus-address")
-export DBUS_SESSION_BUS_ADDRESS NO_AT_BRIDGE=1
+# shellcheck source=../startup-buses.sh
+source "$here/startup-buses.sh"
+start_session_bus
 
 status-notifier-watcher >"$state_dir/watcher.log" 2>&1 &
 EXTRA_PIDS+=($!)
