@@ -139,10 +139,10 @@ int main(int argc, char* argv[]) {
   SetBrowserCommands(CreateBrowserCommands().release());
   SystemIntegration::Start(CreatePowerMonitor());
   CaptureService::GetInstance()->set_portal_capturer(&CaptureWithScreenshotPortal);
-  // Host names are resolved on the file thread; results come back to the UI thread.
+  // Host names are resolved on the port's own look-up threads; results come
+  // back to the UI thread.
   SetReachabilityPortFactory([]() {
     return CreateReachabilityPort(
-        [](std::function<void()> task) { PostTask(ThreadId::kFile, std::move(task)); },
         [](std::function<void()> task) { PostTask(ThreadId::kUI, std::move(task)); });
   });
   // Global hot keys, made on the first registration; a press is a menu command
