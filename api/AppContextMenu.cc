@@ -220,6 +220,7 @@ void AppContextMenu::CreateDefaultMenu(const ContextMenuRequest& request) {
     AddSeparator();
     AddItem("Back", kBack, edit & kContextMenuCanGoBack);
     AddItem("Forward", kForward, edit & kContextMenuCanGoForward);
+    AddItem("Reload", kReload, true);
     AddSeparator();
     AddItem("Print", kPrint, true);
     AddItem("View Source", kViewSource, true);

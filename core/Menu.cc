@@ -106,6 +106,12 @@ void MenuItem::set_checked(bool checked) {
   Changed();
 }
 
+void MenuItem::set_checkable(bool checkable) {
+  if (checkable_ == checkable) return;
+  checkable_ = checkable;
+  Changed();
+}
+
 void MenuItem::set_radio(bool radio) {
   if (radio_ == radio) return;
   radio_ = radio;
@@ -328,7 +334,10 @@ std::string ApplyDescriptionExceptTitle(MenuItem& item, const MenuItemDescriptio
     Shortcut shortcut = ParseShortcut(*description.shortcut);
     item.set_key_equivalent(shortcut.key, shortcut.modifiers);
   }
-  if (description.checked) item.set_checked(*description.checked);
+  if (description.checked) {
+    item.set_checkable(true);
+    item.set_checked(*description.checked);
+  }
   if (description.radio) item.set_radio(*description.radio);
   if (description.enabled) item.set_enabled(*description.enabled);
   return RemoveAmpersandMarkers(description.title.value_or(std::string()));

@@ -120,6 +120,10 @@ class MenuItem {
   void set_checked(bool checked);
   bool radio() const { return radio_; }  // marked as a radio item
   void set_radio(bool radio);
+  // Shows a check mark (on or off): set once a description names `checked`,
+  // also as false, and kept after that.
+  bool checkable() const { return checkable_ || checked_; }
+  void set_checkable(bool checkable);
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled);
 
@@ -144,6 +148,7 @@ class MenuItem {
   uint32_t modifiers_ = 0;
   bool checked_ = false;
   bool radio_ = false;
+  bool checkable_ = false;
   bool enabled_ = true;
   std::shared_ptr<Menu> submenu_;
   Menu* menu_ = nullptr;

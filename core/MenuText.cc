@@ -102,4 +102,30 @@ std::u16string FormatShortcut(char16_t key, uint32_t modifiers) {
   return text;
 }
 
+std::vector<std::string> MnemonicLabels(const std::vector<std::string>& titles) {
+  std::vector<std::string> labels;
+  std::string taken;
+  for (const std::string& title : titles) {
+    size_t mnemonic = std::string::npos;
+    for (size_t i = 0; i < title.size(); ++i) {
+      char c = title[i];
+      bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      if (letter && taken.find(lower) == std::string::npos) {
+        mnemonic = i;
+        taken += lower;
+        break;
+      }
+    }
+    std::string label;
+    for (size_t i = 0; i < title.size(); ++i) {
+      if (i == mnemonic) label += '_';
+      label += title[i];
+      if (title[i] == '_') label += '_';
+    }
+    labels.push_back(label);
+  }
+  return labels;
+}
+
 }  // namespace nimbral

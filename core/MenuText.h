@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The text forms of menu items that script reads and writes.
 
@@ -11,6 +12,12 @@ namespace nimbral {
 std::string DoubleAmpersands(const std::string& title);
 // The "&" markers removed: each single "&" goes, each "&&" becomes "&".
 std::string RemoveAmpersandMarkers(const std::string& text);
+
+// Labels for the top items of a menu bar with "_" before a mnemonic letter
+// (literal "_" doubled): each title takes its first ASCII letter or digit
+// that no earlier title took (compared without case); a title without a free
+// one gets no mnemonic. Same order and count as `titles`.
+std::vector<std::string> MnemonicLabels(const std::vector<std::string>& titles);
 
 // A shortcut text "[modifiers]+key": modifier letters before the first "+"
 // ("c" control, "x" command, "s" shift, "o" option; others ignored), the key

@@ -10,10 +10,26 @@ namespace {
 
 constexpr int kKeyLeft = 0x25;
 constexpr int kKeyRight = 0x27;
+constexpr int kKeyR = 0x52;
 constexpr int kKeyF5 = 0x74;
 constexpr int kKeyF9 = 0x78;
 constexpr int kKeyF11 = 0x7A;
 constexpr int kKeyF12 = 0x7B;
+
+enum class ReloadKind { kNone, kReload, kBypassCache };
+
+// F5 and Ctrl+R reload; Ctrl+F5, Shift+F5 and Ctrl+Shift+R bypass the cache.
+ReloadKind ReloadKindOf(int key_code, int modifiers) {
+  if (key_code == kKeyF5) {
+    if (modifiers == 0) return ReloadKind::kReload;
+    if (modifiers == kKeyControl || modifiers == kKeyShift) return ReloadKind::kBypassCache;
+  }
+  if (key_code == kKeyR) {
+    if (modifiers == kKeyControl) return ReloadKind::kReload;
+    if (modifiers == (kKeyControl | kKeyShift)) return ReloadKind::kBypassCache;
+  }
+  return ReloadKind::kNone;
+}
 
 std::string Hex8(int value) {
   char text[11];
@@ -38,6 +54,16 @@ bool ClientKeyboard::OnKeyEvent(std::shared_ptr<Browser> browser, const KeyEvent
       window->ResizeBy(0, 0, false);
     }
     return false;
+  }
+  switch (ReloadKindOf(event.key_code, event.modifiers & ~kKeyKeypad)) {
+    case ReloadKind::kReload:
+      browser->Reload();
+      return true;
+    case ReloadKind::kBypassCache:
+      browser->ReloadIgnoreCache();
+      return true;
+    case ReloadKind::kNone:
+      break;
   }
   if (!developer_mode_) return false;
   return OnDeveloperKey(*browser, window, event);

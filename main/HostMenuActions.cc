@@ -2,16 +2,23 @@
 
 #include "api/AppObject.h"
 #include "core/AppConfig.h"
+#include "core/AutostartEntry.h"
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
 #include "main/BrowserFrameWindow.h"
+#include "main/MenuActionRouter.h"
 #include "platform/MenuPlatform.h"
 
 namespace nimbral {
 namespace {
 
-const char* const kAboutName = kProductName;
-const char* const kAboutVersion = kProductVersion;
+const char kAboutDescription[] =
+    "A desktop host for an instant-messaging web application: native windows, "
+    "menus, notifications and the tray around the service's pages.";
+const char kAboutWebsite[] = "https://www.nimbral.example/";
+const char kAboutLicense[] =
+    "Copyright 2026 The Nimbral developers.\n\n"
+    "Proprietary software: all rights reserved by the Nimbral developers.";
 
 }  // namespace
 
@@ -23,7 +30,16 @@ void DefaultHostMenuActions::Quit() {
 void DefaultHostMenuActions::CloseWindow(BrowserFrameWindow& window) { window.Close(); }
 
 void DefaultHostMenuActions::About() {
-  MenuPlatform::Default().ShowAboutDialog(kAboutName, kAboutVersion);
+  AboutInfo about;
+  about.name = kProductName;
+  about.version = kProductVersion;
+  about.description = kAboutDescription;
+  about.website = kAboutWebsite;
+  about.license = kAboutLicense;
+  about.icon_name = kDesktopId;
+  BrowserFrameWindow* parent = MenuActionRouter::GetInstance()->KeyWindow();
+  about.parent = parent ? static_cast<uintptr_t>(parent->handle()) : 0;
+  MenuPlatform::Default().ShowAboutDialog(about);
 }
 
 void DefaultHostMenuActions::CheckForUpdates() {

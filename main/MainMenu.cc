@@ -43,13 +43,20 @@ void AttachMainMenuBar(BrowserFrameWindow& window) {
 void StartDockTile() {
   const AppConfig* config = AppConfig::GetInstance();
   std::string name = config ? config->name() : std::string();
-  DockTile::Default().Start(
-      ApplicationMenus::GetInstance()->dock_menu(), name, kDesktopId,
-      []() {
-        auto handler = ClientHandler::GetInstance();
-        if (BrowserFrameWindow* window = handler ? handler->main_window() : nullptr) window->Show();
-      },
-      []() { MenuActionRouter::GetInstance()->host_actions().Quit(); });
+  DockTileHooks hooks;
+  hooks.on_show = []() {
+    auto handler = ClientHandler::GetInstance();
+    if (BrowserFrameWindow* window = handler ? handler->main_window() : nullptr) window->Show();
+  };
+  hooks.on_quit = []() { MenuActionRouter::GetInstance()->host_actions().Quit(); };
+  hooks.main_window = []() -> uintptr_t {
+    auto handler = ClientHandler::GetInstance();
+    BrowserFrameWindow* window = handler ? handler->main_window() : nullptr;
+    return window ? static_cast<uintptr_t>(window->handle()) : 0;
+  };
+  std::string icon_theme_path = config ? config->resources_dir() + "/icons" : std::string();
+  DockTile::Default().Start(ApplicationMenus::GetInstance()->dock_menu(), name, kDesktopId,
+                            icon_theme_path, std::move(hooks));
 }
 
 }  // namespace nimbral

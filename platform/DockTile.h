@@ -9,21 +9,32 @@
 
 namespace nimbral {
 
-// The dock tile of the desktop: a tray item (StatusNotifierItem) showing the
-// dock menu, and the launcher badge (com.canonical.Unity.LauncherEntry).
+// What the tray item does for the host.
+struct DockTileHooks {
+  std::function<void()> on_show;  // presents the main window
+  std::function<void()> on_quit;
+  // The main window's native handle (0 when there is none), for hosts that
+  // want to know which window the item stands for.
+  std::function<uintptr_t()> main_window;
+};
+
+// The dock tile of the desktop: a tray item (StatusNotifierItem, or an older
+// tray icon where no tray host speaks it) showing the dock menu, and the
+// launcher badge (com.canonical.Unity.LauncherEntry).
 // UI thread only. The default shows nothing.
 class DockTile {
  public:
   virtual ~DockTile() = default;
 
   // Shows the tray item; its menu draws `dock_menu`, then a separator,
-  // "Show <name>" (`on_show`) and "Quit" (`on_quit`). Desktop services are
-  // reached without blocking.
+  // "Show <name>" (`hooks.on_show`) and "Quit" (`hooks.on_quit`). A click on
+  // the item presents the main window. Desktop services are reached without
+  // blocking.
   virtual void Start(std::shared_ptr<Menu> dock_menu, const std::string& app_name,
-                     const std::string& desktop_id, std::function<void()> on_show,
-                     std::function<void()> on_quit) {}
-  // The badge: `text` labels the tray item; the launcher shows `count`
-  // when the text is not empty and the count not 0.
+                     const std::string& desktop_id, const std::string& icon_theme_path,
+                     DockTileHooks hooks) {}
+  // The badge: `text` is drawn on the tray icon and named in its tool tip;
+  // the launcher shows `count` when the text is not empty and the count not 0.
   virtual void SetBadge(const std::string& text, int32_t count) {}
   // The tray item's attention status, lit while a window asks for attention.
   virtual void SetAttention(bool on) {}

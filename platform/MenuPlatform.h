@@ -9,6 +9,17 @@
 
 namespace nimbral {
 
+// What the about box says.
+struct AboutInfo {
+  std::string name;
+  std::string version;
+  std::string description;
+  std::string website;
+  std::string license;
+  std::string icon_name;  // looked up in the icon theme, which knows the application folder
+  uintptr_t parent = 0;
+};
+
 // How the desktop draws the model's menus (core/Menu.h) and the few desktop
 // services around them. UI thread only. The default draws nothing.
 class MenuPlatform {
@@ -30,7 +41,9 @@ class MenuPlatform {
   }
   // True while a modal dialog (an alert, a page's prompt) is shown.
   virtual bool IsModalDialogShown() const { return false; }
-  virtual void ShowAboutDialog(const std::string& name, const std::string& version) {}
+  // The about box, over `about.parent` (a frame window's native handle, 0
+  // for none).
+  virtual void ShowAboutDialog(const AboutInfo& about) {}
   // Replaces the clipboard's contents with `text`.
   virtual void SetClipboardText(const std::string& text) {}
 

@@ -1,6 +1,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/BrowserCommands.h"
 #include "engine/gtk/Browser_gtk.h"
@@ -49,6 +50,20 @@ void ShowSourceWindow(const std::string& url, const std::string& source, GtkWind
                            static_cast<gint>(shown.size()));
   gtk_container_add(GTK_CONTAINER(scrolled), text);
   gtk_container_add(GTK_CONTAINER(window), scrolled);
+  // Ctrl+W and Escape close it, as they close other viewer windows.
+  GtkAccelGroup* accel_group = gtk_accel_group_new();
+  const std::pair<guint, GdkModifierType> close_keys[] = {
+      {GDK_KEY_w, GDK_CONTROL_MASK}, {GDK_KEY_Escape, static_cast<GdkModifierType>(0)}};
+  for (const auto& key : close_keys) {
+    GClosure* close = g_cclosure_new_swap(G_CALLBACK(+[](GtkWidget* source_window) -> gboolean {
+                                            gtk_widget_destroy(source_window);
+                                            return TRUE;
+                                          }),
+                                          window, nullptr);
+    gtk_accel_group_connect(accel_group, key.first, key.second, GTK_ACCEL_VISIBLE, close);
+  }
+  gtk_window_add_accel_group(GTK_WINDOW(window), accel_group);
+  g_object_unref(accel_group);
   gtk_widget_show_all(window);
 }
 

@@ -238,8 +238,22 @@ gboolean BrowserGtk::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gc
 void BrowserGtk::OnTitleNotify(GObject* view, GParamSpec* property, gpointer self) {
   NIMBRAL_REQUIRE_UI_THREAD();
   auto* browser = static_cast<BrowserGtk*>(self);
-  if (DisplayHandler* display = browser->client_->GetDisplayHandler()) {
-    display->OnTitleChange(browser->shared_from_this(), browser->GetTitle());
+  if (!browser->GetTitle().empty()) return browser->ReportTitle();
+  // WebKit clears the title when the web process ends, before it reports the
+  // end: judged a main-loop turn later, when a crash's reload is known (the
+  // window keeps the page's title until the reloaded page sets it again).
+  std::weak_ptr<BrowserGtk> weak = browser->shared_from_this();
+  PostTask(ThreadId::kUI, [weak]() {
+    std::shared_ptr<BrowserGtk> alive = weak.lock();
+    if (!alive || !alive->view_ || !alive->GetTitle().empty()) return;
+    if (WebProcessWatchGtk::KeepsTitle(alive->view_)) return;
+    alive->ReportTitle();
+  });
+}
+
+void BrowserGtk::ReportTitle() {
+  if (DisplayHandler* display = client_->GetDisplayHandler()) {
+    display->OnTitleChange(shared_from_this(), GetTitle());
   }
 }
 

@@ -76,6 +76,7 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                GError* error, gpointer self);
   static void OnTitleNotify(GObject* view, GParamSpec* property, gpointer self);
+  void ReportTitle();
   static void OnCloseRequest(WebKitWebView* view, gpointer self);
   static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);

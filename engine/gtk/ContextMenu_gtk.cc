@@ -21,6 +21,39 @@ int TypeFlags(WebKitHitTestResult* hit) {
   return flags;
 }
 
+// The edit commands WebKit's own menu offers, with WebKit's editor state:
+// what the focused content and the selection allow (a page's script is told
+// "no" for copy and paste, so its answers cannot be used for these).
+struct WebKitEditAction {
+  WebKitContextMenuAction action;
+  int flag;
+};
+const WebKitEditAction kWebKitEditActions[] = {
+    {WEBKIT_CONTEXT_MENU_ACTION_CUT, kContextMenuCanCut},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY, kContextMenuCanCopy},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, kContextMenuCanPaste},
+    {WEBKIT_CONTEXT_MENU_ACTION_DELETE, kContextMenuCanDelete},
+    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, kContextMenuCanSelectAll},
+};
+const int kWebKitEditFlags =
+    kContextMenuCanCut | kContextMenuCanCopy | kContextMenuCanPaste | kContextMenuCanDelete;
+
+int WebKitEditFlags(WebKitContextMenu* menu, int* offered) {
+  int flags = 0;
+  *offered = 0;
+  for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+    WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    for (const WebKitEditAction& edit : kWebKitEditActions) {
+      if (edit.action != action) continue;
+      *offered |= edit.flag;
+      GAction* gaction = webkit_context_menu_item_get_gaction(item);
+      if (!gaction || g_action_get_enabled(gaction)) flags |= edit.flag;
+    }
+  }
+  return flags;
+}
+
 // The extension attaches (edit flags, has focus position, x, y).
 void ReadExtensionData(WebKitContextMenu* menu, ContextMenuRequest* request, bool* has_position,
                        int* x, int* y) {
@@ -53,6 +86,13 @@ gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* e
   int focus_x = 0;
   int focus_y = 0;
   ReadExtensionData(menu, &request, &has_focus_position, &focus_x, &focus_y);
+  // Cut, copy, paste and delete only as WebKit's menu says (not offered:
+  // not possible here); select all and undo/redo as the extension read them
+  // unless WebKit offers select all too.
+  int offered = 0;
+  int webkit_flags = WebKitEditFlags(menu, &offered);
+  request.edit_flags &= ~(kWebKitEditFlags | (offered & kContextMenuCanSelectAll));
+  request.edit_flags |= webkit_flags;
   if (const char* link = webkit_hit_test_result_get_link_uri(hit)) request.link_url = link;
   if (const char* image = webkit_hit_test_result_get_image_uri(hit)) request.image_url = image;
 

@@ -50,6 +50,7 @@ void WebProcessWatchGtk::Attach(WebKitWebView* view) {
   g_object_set_data_full(G_OBJECT(view), kWatchKey, watch, &WebProcessWatchGtk::Destroy);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebProcessWatchGtk::OnTerminated),
                    watch);
+  g_signal_connect(view, "load-changed", G_CALLBACK(&WebProcessWatchGtk::OnLoadChanged), watch);
   g_signal_connect(view, "notify::is-web-process-responsive",
                    G_CALLBACK(&WebProcessWatchGtk::OnResponsiveChanged), watch);
 }
@@ -58,13 +59,35 @@ void WebProcessWatchGtk::Destroy(gpointer watch) { delete static_cast<WebProcess
 
 WebProcessWatchGtk::~WebProcessWatchGtk() { CloseDialog(); }
 
+bool WebProcessWatchGtk::KeepsTitle(WebKitWebView* view) {
+  auto* watch = static_cast<WebProcessWatchGtk*>(g_object_get_data(G_OBJECT(view), kWatchKey));
+  return watch && watch->keeps_title_;
+}
+
+void WebProcessWatchGtk::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<WebProcessWatchGtk*>(self)->keeps_title_ = false;
+}
+
 std::string WebProcessWatchGtk::CrashPageHtml(const std::string& url) {
-  // The URL reaches the page only as an escaped script literal.
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page stopped working</title>"
-         "</head><body style=\"font-family: sans-serif; margin: 3em\">"
+  // The look of the offline page, inline: the page's own origin may not load
+  // the host's resources. The URL reaches the page only as an escaped script
+  // literal.
+  return "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+         "<title>Page stopped working</title><style>"
+         "html, body { height: 100%; margin: 0; }"
+         "body { display: flex; align-items: center; justify-content: center;"
+         " font-family: \"DejaVu Sans\", sans-serif; color: #23313f; background: #e9eef3; }"
+         ".panel { max-width: 28em; padding: 2em 2.5em; text-align: center;"
+         " background: rgba(255, 255, 255, 0.92); border-radius: 10px;"
+         " box-shadow: 0 2px 12px rgba(0, 0, 0, 0.15); }"
+         "h1 { font-size: 1.4em; margin-top: 0; }"
+         "button { font-size: 1em; padding: 0.5em 1.6em; border: none; border-radius: 5px;"
+         " color: #fff; background: #2f6fb0; cursor: pointer; }"
+         "button:hover { background: #255a90; }"
+         "</style></head><body><main class=\"panel\">"
          "<h1>This page stopped working</h1>"
          "<p>It stopped twice within a minute, so it was not reloaded again.</p>"
-         "<button id=\"reload\" autofocus>Reload</button><script>"
+         "<button id=\"reload\" type=\"button\" autofocus>Reload</button></main><script>"
          "document.getElementById('reload').onclick = function () { location.replace(" +
          ScriptLiteral(url) + ") };</script></body></html>";
 }
@@ -92,6 +115,7 @@ void WebProcessWatchGtk::Crashed(WebKitWebProcessTerminationReason reason) {
   NIMBRAL_LOG(kLogError) << "WebProcessWatch: the web process of " << UrlForLog(url) << " "
                          << ReasonText(reason) << "; reloading the page";
   if (url.empty()) return;
+  keeps_title_ = true;
   webkit_web_view_load_uri(view_, url.c_str());
 }
 

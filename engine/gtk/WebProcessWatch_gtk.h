@@ -23,6 +23,10 @@ class WebProcessWatchGtk {
   // The page shown after a second crash; Reload loads `url` again.
   static std::string CrashPageHtml(const std::string& url);
 
+  // True while `view` reloads its page after a crash: the empty title WebKit
+  // reports meanwhile is not the page's, so the window keeps the old one.
+  static bool KeepsTitle(WebKitWebView* view);
+
  private:
   explicit WebProcessWatchGtk(WebKitWebView* view) : view_(view) {}
   ~WebProcessWatchGtk();
@@ -31,6 +35,7 @@ class WebProcessWatchGtk {
                            gpointer self);
   static void OnResponsiveChanged(GObject* view, GParamSpec* property, gpointer self);
   static void OnDialogResponse(GtkDialog* dialog, gint response, gpointer self);
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   void Crashed(WebKitWebProcessTerminationReason reason);
   void ShowUnresponsiveDialog();
@@ -39,6 +44,7 @@ class WebProcessWatchGtk {
   WebKitWebView* view_;  // owns this object
   int64_t last_crash_ms_ = -1;
   GtkWidget* dialog_ = nullptr;
+  bool keeps_title_ = false;
 };
 
 }  // namespace nimbral

@@ -128,9 +128,35 @@ class MenuPlatformGtk : public MenuPlatform {
     return shown;
   }
 
-  void ShowAboutDialog(const std::string& name, const std::string& version) override {
-    gtk_show_about_dialog(nullptr, "program-name", name.c_str(), "version", version.c_str(),
-                          "logo-icon-name", "nimbral", nullptr);
+  void ShowAboutDialog(const AboutInfo& about) override {
+    GtkWidget* parent = about.parent ? reinterpret_cast<GtkWidget*>(about.parent) : nullptr;
+    if (about_dialog_) {
+      gtk_window_present(GTK_WINDOW(about_dialog_));
+      return;
+    }
+    GtkWidget* dialog = gtk_about_dialog_new();
+    GtkAboutDialog* box = GTK_ABOUT_DIALOG(dialog);
+    gtk_about_dialog_set_program_name(box, about.name.c_str());
+    gtk_about_dialog_set_version(box, about.version.c_str());
+    gtk_about_dialog_set_comments(box, about.description.c_str());
+    gtk_about_dialog_set_website(box, about.website.c_str());
+    gtk_about_dialog_set_license(box, about.license.c_str());
+    gtk_about_dialog_set_wrap_license(box, TRUE);
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    if (theme && gtk_icon_theme_has_icon(theme, about.icon_name.c_str())) {
+      gtk_about_dialog_set_logo_icon_name(box, about.icon_name.c_str());
+    } else {
+      // No broken-image logo: the dialog shows none rather than a missing one.
+      gtk_about_dialog_set_logo(box, nullptr);
+    }
+    if (parent && GTK_IS_WINDOW(parent)) {
+      gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(parent));
+      gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    about_dialog_ = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&about_dialog_));
+    gtk_window_present(GTK_WINDOW(dialog));
   }
 
   void SetClipboardText(const std::string& text) override {
@@ -138,6 +164,9 @@ class MenuPlatformGtk : public MenuPlatform {
     gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
     gtk_clipboard_store(clipboard);
   }
+
+ private:
+  GtkWidget* about_dialog_ = nullptr;  // the one shown, cleared when it goes
 };
 
 }  // namespace

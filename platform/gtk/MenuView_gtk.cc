@@ -1,6 +1,9 @@
 #include "platform/gtk/MenuView_gtk.h"
 
 #include <string>
+#include <vector>
+
+#include "core/MenuText.h"
 
 namespace nimbral {
 namespace {
@@ -135,19 +138,30 @@ void MenuViewGtk::Redraw() {
     gtk_widget_destroy(GTK_WIDGET(child->data));
   }
   g_list_free(children);
-  for (const auto& item : menu_->items()) {
-    GtkWidget* widget = CreateItem(item);
+  // The top items of a menu bar open with Alt and a letter.
+  std::vector<std::string> mnemonics;
+  if (GTK_IS_MENU_BAR(shell_)) {
+    std::vector<std::string> titles;
+    for (const auto& item : menu_->items()) titles.push_back(LabelOf(*item));
+    mnemonics = MnemonicLabels(titles);
+  }
+  for (size_t i = 0; i < menu_->items().size(); ++i) {
+    const auto& item = menu_->items()[i];
+    GtkWidget* widget = CreateItem(item, i < mnemonics.size() ? mnemonics[i] : std::string());
     gtk_menu_shell_append(shell_, widget);
     gtk_widget_show(widget);
   }
   if (trailer_) trailer_(shell_);
 }
 
-GtkWidget* MenuViewGtk::CreateItem(const std::shared_ptr<MenuItem>& item) {
+GtkWidget* MenuViewGtk::CreateItem(const std::shared_ptr<MenuItem>& item,
+                                   const std::string& mnemonic_label) {
   if (item->is_separator()) return gtk_separator_menu_item_new();
   std::string label = LabelOf(*item);
   GtkWidget* widget;
-  if (item->checked() || item->radio()) {
+  if (!mnemonic_label.empty() && !item->checkable() && !item->radio()) {
+    widget = gtk_menu_item_new_with_mnemonic(mnemonic_label.c_str());
+  } else if (item->checkable() || item->radio()) {
     widget = gtk_check_menu_item_new_with_label(label.c_str());
     gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(widget), item->radio());
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item->checked());

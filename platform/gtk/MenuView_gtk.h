@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/Menu.h"
 
@@ -48,7 +49,7 @@ class MenuViewGtk : public MenuObserver {
   static void OnActivate(GtkMenuItem* widget, gpointer item);
 
   void Redraw();
-  GtkWidget* CreateItem(const std::shared_ptr<MenuItem>& item);
+  GtkWidget* CreateItem(const std::shared_ptr<MenuItem>& item, const std::string& mnemonic_label);
 
   GtkMenuShell* shell_;
   std::shared_ptr<Menu> menu_;

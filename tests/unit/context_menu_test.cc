@@ -41,8 +41,8 @@ const int kEditable = kContextMenuEditable;
 const int kAllEdits = 0x7F | kContextMenuCanGoBack | kContextMenuCanGoForward;
 
 TEST(AppContextMenuTest, DefaultItemsForEachKindOfRequest) {
-  const std::string nav = "Back(9) Forward(10) - Print(40005) View Source(40006)";
-  const std::string nav_off = "Back(9)! Forward(10)! - Print(40005) View Source(40006)";
+  const std::string nav = "Back(9) Forward(10) Reload(12) - Print(40005) View Source(40006)";
+  const std::string nav_off = "Back(9)! Forward(10)! Reload(12) - Print(40005) View Source(40006)";
   const std::string edit_on =
       "Undo(40001) Redo(40002) - Cut(13) Copy(8) Paste(14) Delete(40003) - Select All(40004)";
   const std::string edit_off =
@@ -67,7 +67,7 @@ TEST(AppContextMenuTest, DefaultItemsForEachKindOfRequest) {
        "All(40004)"},
       {kLink, 0, "Copy Link(3) Open Link(1)"},
       {kContextMenuFrame, kContextMenuCanGoBack,
-       "Back(9) Forward(10)! - Print(40005) View Source(40006)"},
+       "Back(9) Forward(10)! Reload(12) - Print(40005) View Source(40006)"},
       {0, kAllEdits, ""},
   };
   for (const auto& c : cases) {

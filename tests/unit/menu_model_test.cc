@@ -47,6 +47,14 @@ TEST(MenuTextTest, ShortcutsReadBackInTheirCanonicalForm) {
   }
 }
 
+TEST(MenuTextTest, MenuBarMnemonicsTakeTheFirstFreeLetter) {
+  EXPECT_EQ(MnemonicLabels({"Nimbral", "Edit", "Window", "Help"}),
+            (std::vector<std::string>{"_Nimbral", "_Edit", "_Window", "_Help"}));
+  // Taken letters (in any case) pass to the next free one; "_" stays literal.
+  EXPECT_EQ(MnemonicLabels({"File", "Format", "fff", "_x_", "\xC3\x89t\xC3\xA9"}),
+            (std::vector<std::string>{"_File", "F_ormat", "fff", "___x__", "\xC3\x89_t\xC3\xA9"}));
+}
+
 TEST(MenuTextTest, ShortcutModifiersUseTheDesktopMaskBits) {
   Shortcut shortcut = ParseShortcut(u"cxso+k");
   EXPECT_EQ(shortcut.key, u'k');
