@@ -1,7 +1,6 @@
 #include "platform/gtk/NotificationIcon_gtk.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 
@@ -16,15 +15,6 @@ struct IconJob {
   Done done;
   GCancellable* cancellable;
 };
-
-SoupSession* IconSession() {
-  static SoupSession* session = [] {
-    SoupSession* created = soup_session_new();
-    soup_session_set_timeout(created, 10);
-    return created;
-  }();
-  return session;
-}
 
 // Decodes and scales the image; nullptr when the bytes hold none.
 GVariant* ImageDataFromBytes(GBytes* bytes) {
@@ -76,7 +66,7 @@ void OnDecoded(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void Decode(IconJob* job, GBytes* bytes) {
-  if (!bytes || g_bytes_get_size(bytes) == 0 || g_bytes_get_size(bytes) > kMaxIconBytes) {
+  if (!bytes || g_bytes_get_size(bytes) == 0) {
     if (bytes) g_bytes_unref(bytes);
     if (!g_cancellable_is_cancelled(job->cancellable)) job->done(nullptr);
     g_object_unref(job->cancellable);
@@ -89,34 +79,11 @@ void Decode(IconJob* job, GBytes* bytes) {
   g_object_unref(task);
 }
 
-void OnDownloaded(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* job = static_cast<IconJob*>(data);
-  GError* error = nullptr;
-  GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-  SoupMessage* message = soup_session_get_async_result_message(SOUP_SESSION(source), result);
-  if (error || !message || !SOUP_STATUS_IS_SUCCESSFUL(soup_message_get_status(message))) {
-    NIMBRAL_TRACE(kTraceToaster) << "FetchNotificationIcon: no icon ("
-                                 << (error ? error->message : "bad status") << ")";
-    g_clear_error(&error);
-    if (bytes) g_bytes_unref(bytes);
-    bytes = nullptr;
-  }
-  Decode(job, bytes);
-}
-
 }  // namespace
 
-void FetchNotificationIcon(const std::string& url, GCancellable* cancellable, Done done) {
+void DecodeNotificationIcon(const std::string& bytes, GCancellable* cancellable, Done done) {
   auto* job = new IconJob{std::move(done), G_CANCELLABLE(g_object_ref(cancellable))};
-  if (g_str_has_prefix(url.c_str(), "data:")) {
-    return Decode(job, soup_uri_decode_data_uri(url.c_str(), nullptr));
-  }
-  bool web = g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://");
-  SoupMessage* message = web ? soup_message_new("GET", url.c_str()) : nullptr;
-  if (!message) return Decode(job, nullptr);
-  soup_session_send_and_read_async(IconSession(), message, G_PRIORITY_DEFAULT, cancellable,
-                                   &OnDownloaded, job);
-  g_object_unref(message);
+  Decode(job, g_bytes_new(bytes.data(), bytes.size()));
 }
 
 }  // namespace nimbral

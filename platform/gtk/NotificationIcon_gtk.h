@@ -7,16 +7,14 @@
 
 namespace nimbral {
 
-// Largest icon download accepted, and the largest side of the icon sent.
-constexpr gsize kMaxIconBytes = 1 << 20;
+// The largest side of the icon sent.
 constexpr int kMaxIconSide = 128;
 
-// Fetches an http, https or data URL and turns the image it gives into the
-// notification server's "image-data" hint value, scaled down to kMaxIconSide.
-// The download is asynchronous and decoding runs on a worker thread; `done`
-// runs on the calling (UI) thread with a new reference, or nullptr when the URL
-// gives no image. Not called once `cancellable` is cancelled.
-void FetchNotificationIcon(const std::string& url, GCancellable* cancellable,
-                           std::function<void(GVariant* image_data)> done);
+// Turns an encoded image into the notification server's "image-data" hint
+// value, scaled down to kMaxIconSide. Decoding runs on a worker thread; `done`
+// runs on the calling (UI) thread with a new reference, or nullptr when the
+// bytes hold no image. Not called once `cancellable` is cancelled.
+void DecodeNotificationIcon(const std::string& bytes, GCancellable* cancellable,
+                            std::function<void(GVariant* image_data)> done);
 
 }  // namespace nimbral
