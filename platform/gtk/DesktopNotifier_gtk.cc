@@ -47,7 +47,7 @@ class DesktopNotifierGtk : public DesktopNotifier {
 
   void Notify(const DesktopNotificationRequest& request, NotifyCallback done) override {
     if (failed_) {
-      NIMBRAL_LOG(kLogWarning) << "Desktop notification not shown: no session bus";
+      NIMBRAL_LOG(kLogError) << "Desktop notification not shown: no session bus";
       return done(false, 0);
     }
     if (request.icon_bytes.empty()) return Queue(request, nullptr, std::move(done));
@@ -86,7 +86,7 @@ class DesktopNotifierGtk : public DesktopNotifier {
   void Send(const DesktopNotificationRequest& request, GVariant* image_data, NotifyCallback done) {
     if (!connection_) {
       if (image_data) g_variant_unref(image_data);
-      NIMBRAL_LOG(kLogWarning) << "Desktop notification not shown: no session bus";
+      NIMBRAL_LOG(kLogError) << "Desktop notification not shown: no session bus";
       return done(false, 0);
     }
     GVariantBuilder actions;
@@ -132,7 +132,7 @@ class DesktopNotifierGtk : public DesktopNotifier {
       uint32_t id = 0;
       if (reply) g_variant_get(reply, "(u)", &id);
       if (error) {
-        NIMBRAL_LOG(kLogWarning) << "Desktop notification not shown: " << error->message;
+        NIMBRAL_LOG(kLogError) << "Desktop notification not shown: " << error->message;
       }
       call->done(reply != nullptr && id != 0, id);
     }
