@@ -70,12 +70,21 @@ void InstallSecretStore() {
   nimbral::SecretStore::SetDefault(store);
 }
 
+// How the program introduces itself to the desktop's notification server:
+// the installed desktop entry and icon let the desktop group its
+// notifications and apply the user's settings for it.
+nimbral::DesktopNotifierIdentity NotifierIdentity(const std::string& app_name) {
+  return nimbral::DesktopNotifierIdentity{app_name, nimbral::kApplicationId,
+                                          nimbral::kApplicationId};
+}
+
 // Plain notifications go to the session bus's notification server; the bus is
 // reached when the first toast (or toast setting) needs it.
 void InstallToastBridge(const std::string& app_name) {
   nimbral::ToasterController::SetViewFactory([app_name]() {
     return std::make_shared<nimbral::DesktopToasterView>(
-        nimbral::CreateDesktopNotifier(app_name, "nimbral"));
+        nimbral::CreateDesktopNotifier(NotifierIdentity(app_name)),
+        [](std::function<void()> task) { nimbral::PostTask(nimbral::ThreadId::kUI, task); });
   });
 }
 

@@ -1,7 +1,6 @@
 #include "platform/gtk/NotificationIcon_gtk.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <string>
@@ -18,19 +17,9 @@ struct IconJob {
   GCancellable* cancellable;
 };
 
-SoupSession* IconSession() {
-  static SoupSession* session = [] {
-    SoupSession* created = soup_session_new();
-    soup_session_set_timeout(created, 10);
-    return created;
-  }();
-  return session;
-}
-
 // Bytes handed to the image loader at a time: the header (and with it the
 // size) comes in the first one, so a refused image is hardly decoded.
 constexpr gsize kLoaderChunk = 16 * 1024;
-constexpr gsize kReadBlock = 64 * 1024;
 
 // Refuses an image larger than kMaxIconPixels as soon as the loader knows
 // its size: a size of 0 × 0 makes the loader stop before it allocates.
@@ -111,7 +100,7 @@ void DecodeInThread(GTask* task, gpointer source, gpointer bytes, GCancellable* 
   std::string refusal;
   GVariant* image_data = DecodeNotificationIcon(static_cast<GBytes*>(bytes), &refusal);
   if (!image_data) {
-    NIMBRAL_TRACE(kTraceToaster) << "FetchNotificationIcon: no icon (" << refusal << ")";
+    NIMBRAL_TRACE(kTraceToaster) << "DecodeNotificationIcon: no icon (" << refusal << ")";
   }
   g_task_return_pointer(task, image_data, image_data ? (GDestroyNotify)g_variant_unref : nullptr);
 }
@@ -129,7 +118,7 @@ void OnDecoded(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void Decode(IconJob* job, GBytes* bytes) {
-  if (!bytes || g_bytes_get_size(bytes) == 0 || g_bytes_get_size(bytes) > kMaxIconBytes) {
+  if (!bytes || g_bytes_get_size(bytes) == 0) {
     if (bytes) g_bytes_unref(bytes);
     if (!g_cancellable_is_cancelled(job->cancellable)) job->done(nullptr);
     g_object_unref(job->cancellable);
@@ -142,92 +131,11 @@ void Decode(IconJob* job, GBytes* bytes) {
   g_object_unref(task);
 }
 
-// One download: the answer is read a block at a time and given up as soon
-// as it is larger than kMaxIconBytes.
-struct Download {
-  IconJob* job;
-  SoupMessage* message;
-  GInputStream* stream = nullptr;
-  GByteArray* body = g_byte_array_new();
-
-  ~Download() {
-    if (stream) g_object_unref(stream);
-    g_object_unref(message);
-    if (body) g_byte_array_unref(body);
-  }
-};
-
-void EndDownload(Download* download, const char* failure) {
-  GBytes* bytes = nullptr;
-  if (failure) {
-    NIMBRAL_TRACE(kTraceToaster) << "FetchNotificationIcon: no icon (" << failure << ")";
-  } else {
-    bytes = g_byte_array_free_to_bytes(download->body);
-    download->body = nullptr;
-  }
-  IconJob* job = download->job;
-  delete download;
-  Decode(job, bytes);
-}
-
-void OnBlockRead(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* download = static_cast<Download*>(data);
-  GError* error = nullptr;
-  GBytes* block = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (!block) {
-    std::string why = error->message;
-    g_error_free(error);
-    return EndDownload(download, why.c_str());
-  }
-  gsize size = 0;
-  const guint8* data_bytes = static_cast<const guint8*>(g_bytes_get_data(block, &size));
-  if (size == 0) {
-    g_bytes_unref(block);
-    return EndDownload(download, nullptr);
-  }
-  if (download->body->len + size > kMaxIconBytes) {
-    g_bytes_unref(block);
-    return EndDownload(download, "the answer is larger than the icon limit");
-  }
-  g_byte_array_append(download->body, data_bytes, static_cast<guint>(size));
-  g_bytes_unref(block);
-  g_input_stream_read_bytes_async(download->stream, kReadBlock, G_PRIORITY_DEFAULT,
-                                  download->job->cancellable, &OnBlockRead, download);
-}
-
-void OnAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* download = static_cast<Download*>(data);
-  GError* error = nullptr;
-  download->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-  if (!download->stream) {
-    std::string why = error->message;
-    g_error_free(error);
-    return EndDownload(download, why.c_str());
-  }
-  if (!SOUP_STATUS_IS_SUCCESSFUL(soup_message_get_status(download->message))) {
-    return EndDownload(download, "bad status");
-  }
-  goffset length =
-      soup_message_headers_get_content_length(soup_message_get_response_headers(download->message));
-  if (length > 0 && static_cast<guint64>(length) > kMaxIconBytes) {
-    return EndDownload(download, "the answer is larger than the icon limit");
-  }
-  g_input_stream_read_bytes_async(download->stream, kReadBlock, G_PRIORITY_DEFAULT,
-                                  download->job->cancellable, &OnBlockRead, download);
-}
-
 }  // namespace
 
-void FetchNotificationIcon(const std::string& url, GCancellable* cancellable, Done done) {
+void DecodeNotificationIcon(const std::string& bytes, GCancellable* cancellable, Done done) {
   auto* job = new IconJob{std::move(done), G_CANCELLABLE(g_object_ref(cancellable))};
-  if (g_str_has_prefix(url.c_str(), "data:")) {
-    return Decode(job, soup_uri_decode_data_uri(url.c_str(), nullptr));
-  }
-  bool web = g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://");
-  SoupMessage* message = web ? soup_message_new("GET", url.c_str()) : nullptr;
-  if (!message) return Decode(job, nullptr);
-  soup_session_send_async(IconSession(), message, G_PRIORITY_DEFAULT, cancellable, &OnAnswered,
-                          new Download{job, message});
+  Decode(job, g_bytes_new(bytes.data(), bytes.size()));
 }
 
 }  // namespace nimbral

@@ -5,7 +5,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 
 #include <cstdint>
 #include <string>
@@ -93,48 +92,6 @@ TEST(NotificationIconTest, ImagesLargerThanTheCapAreRefusedBeforeTheyAreDecoded)
     EXPECT_EQ(height, c.sent_height) << label;
     g_variant_unref(image);
   }
-}
-
-// Answers every request with a body that never ends.
-void ServeEndlessBody(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
-  soup_server_message_set_status(message, 200, nullptr);
-  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-  soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
-  soup_message_headers_set_content_type(headers, "image/png", nullptr);
-  SoupMessageBody* body = soup_server_message_get_response_body(message);
-  soup_message_body_set_accumulate(body, FALSE);
-  static const std::string block(64 * 1024, 'x');
-  auto more = +[](SoupServerMessage* message, gpointer) {
-    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC,
-                             block.data(), block.size());
-  };
-  more(message, nullptr);
-  g_signal_connect(message, "wrote-chunk", G_CALLBACK(more), nullptr);
-}
-
-TEST(NotificationIconTest, DownloadStopsAtTheCapWhenTheAnswerNeverEnds) {
-  SoupServer* server = soup_server_new(nullptr, nullptr);
-  soup_server_add_handler(server, nullptr, &ServeEndlessBody, nullptr, nullptr);
-  ASSERT_TRUE(soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
-  GSList* uris = soup_server_get_uris(server);
-  char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-
-  bool done = false;
-  GVariant* image = reinterpret_cast<GVariant*>(1);
-  GCancellable* cancellable = g_cancellable_new();
-  FetchNotificationIcon(std::string(base) + "icon.png", cancellable, [&](GVariant* answer) {
-    done = true;
-    image = answer;
-  });
-  // Without a cap this loop would never end: the answer goes on for ever.
-  while (!done) g_main_context_iteration(nullptr, TRUE);
-  EXPECT_EQ(image, nullptr);
-
-  g_free(base);
-  g_object_unref(cancellable);
-  soup_server_disconnect(server);
-  g_object_unref(server);
 }
 
 }  // namespace
