@@ -102,6 +102,7 @@ class ChatState:
         self.message_id = 0
         self.sent_by_peer = {c["id"]: 0 for c in CONTACTS}
         self.stopped = False
+        self.streams = 0  # open event streams
         self.status = "available"
         self._seed()
 
@@ -387,6 +388,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
         self.close_connection = True
+        with self.server.state.lock:
+            self.server.state.streams += 1
         try:
             if since < 0:  # from now on: the page loads earlier messages from /history
                 with self.server.state.lock:
@@ -404,6 +407,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError):
             pass
+        finally:
+            with self.server.state.lock:
+                self.server.state.streams -= 1
 
     def _control(self, path, params):
         if not self.server.options.control:
@@ -425,7 +431,8 @@ class Handler(BaseHTTPRequestHandler):
             return self._json({})
         if path == "/control/stats":
             with state.lock:
-                return self._json({"sent": dict(state.sent_by_peer), "lastId": state.message_id})
+                return self._json({"sent": dict(state.sent_by_peer), "lastId": state.message_id,
+                                   "streams": state.streams})
         return self._text("not found", 404)
 
 

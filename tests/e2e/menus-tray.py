@@ -5,6 +5,7 @@
                                  depth, label, enabled, toggle-type, toggle-state, type)
   menus-tray.py click LABEL      sends a "clicked" event to the item with that label
   menus-tray.py status           prints the item's Status property
+  menus-tray.py property NAME    prints another of its properties (empty when missing)
 Exit status 2 when no item is registered with the watcher yet.
 """
 import json
@@ -100,6 +101,9 @@ def main():
     elif command == "status":
         _, properties = item_properties()
         print(str(properties["Status"]))
+    elif command == "property":
+        _, properties = item_properties()
+        print(str(properties.get(sys.argv[2], "")))
 
 
 if __name__ == "__main__":
