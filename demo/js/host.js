@@ -178,26 +178,31 @@
     });
   };
 
+  // Chat-log documents of group conversations have names that begin with "[".
+  Host.logName = function (conversation) {
+    return conversation.kind === 'group' ? '[' + conversation.id : conversation.id;
+  };
+
   Host.logMessage = function (account, conversation, message) {
     call('chat log', function () {
-      app.ULOLogger.logMessage(account, conversation.id, conversation.name, message.from,
+      app.ULOLogger.logMessage(account, Host.logName(conversation), conversation.name, message.from,
                                message.fromName, new Date(message.ts), M.timeText(message.ts),
                                M.escapeHtml(message.text));
     });
   };
 
-  Host.logEvent = function (account, conversationId, text) {
+  Host.logEvent = function (account, conversation, text) {
     call('chat log', function () {
-      app.ULOLogger.logStateMessage(account, conversationId, new Date(), M.escapeHtml(text));
+      app.ULOLogger.logStateMessage(account, Host.logName(conversation), new Date(), M.escapeHtml(text));
     });
   };
 
-  Host.openLog = function (account, conversationId) {
-    call('open log', function () { app.ULOLogger.openLog(account, conversationId); });
+  Host.openLog = function (account, conversation) {
+    call('open log', function () { app.ULOLogger.openLog(account, Host.logName(conversation)); });
   };
 
-  Host.deleteLog = function (account, conversationId) {
-    call('delete log', function () { app.ULOLogger.deleteLog(account, conversationId); });
+  Host.deleteLog = function (account, conversation) {
+    call('delete log', function () { app.ULOLogger.deleteLog(account, Host.logName(conversation)); });
   };
 
   // --- events: sleep, network, ulo: links ---

@@ -177,7 +177,32 @@
     if (c.kind === 'im' && !document.hasFocus()) Host.requestAttention();
   }
 
+  // At most one notification per conversation a second: a burst shows its
+  // latest message once the second is over.
+  var NOTIFY_GAP_MS = 1000;
+  var lastNotified = new Map(), heldBack = new Map();
+
   function notify(c, message) {
+    var wait = (lastNotified.get(c.id) || 0) + NOTIFY_GAP_MS - Date.now();
+    if (wait <= 0) {
+      showNotification(c, message);
+      return;
+    }
+    var held = heldBack.get(c.id);
+    if (held) {
+      held.message = message;
+      return;
+    }
+    held = {message: message};
+    held.timer = setTimeout(function () {
+      heldBack.delete(c.id);
+      if (c.unread && !doNotDisturb) showNotification(c, held.message);
+    }, wait);
+    heldBack.set(c.id, held);
+  }
+
+  function showNotification(c, message) {
+    lastNotified.set(c.id, Date.now());
     var title = c.kind === 'group' ? message.fromName + ' in ' + c.name : message.fromName;
     var body = c.unread > 1 ? message.text + '  (' + c.unread + ' new)' : message.text;
     Host.notify(c.id, title, body, M.avatarUrl(message.from), function () {
@@ -190,7 +215,7 @@
     var contact = store.contacts.get(data.contact);
     if (!contact || contact.status === data.status) return;
     store.setPresence(data.contact, data.status);
-    Host.logEvent(store.account, data.contact, contact.name + ' is now ' + M.statusLabel(data.status) + '.');
+    Host.logEvent(store.account, store.conversation(data.contact), contact.name + ' is now ' + M.statusLabel(data.status) + '.');
   }
 
   function send(id, text) {
@@ -242,6 +267,11 @@
   }
 
   function markRead(id) {
+    var held = heldBack.get(id);
+    if (held) {
+      clearTimeout(held.timer);
+      heldBack.delete(id);
+    }
     store.markRead(id);
     Host.clearNotification(id);
     Host.setUnread(store.totalUnread());
@@ -280,8 +310,8 @@
       case Tag.AWAY: setStatus('away'); return true;
       case Tag.BUSY: setStatus('busy'); return true;
       case Tag.DND: setDoNotDisturb(!doNotDisturb); return true;
-      case Tag.OPEN_LOG: Host.openLog(store.account, target); return true;
-      case Tag.DELETE_LOG: Host.deleteLog(store.account, target); return true;
+      case Tag.OPEN_LOG: Host.openLog(store.account, store.conversation(target)); return true;
+      case Tag.DELETE_LOG: Host.deleteLog(store.account, store.conversation(target)); return true;
       case Tag.POP_OUT: popOut(target); return true;
       case Tag.QUOTE:
         if (view && quoteTarget) view.quote(quoteTarget);
@@ -297,8 +327,8 @@
   M.main = {
     store: store,
     send: send,
-    openLog: function (id) { Host.openLog(store.account, id); },
-    deleteLog: function (id) { Host.deleteLog(store.account, id); },
+    openLog: function (id) { Host.openLog(store.account, store.conversation(id)); },
+    deleteLog: function (id) { Host.deleteLog(store.account, store.conversation(id)); },
     markRead: markRead,
     notifyClosed: function (id, w) { if (popouts.get(id) === w) popouts.delete(id); },
     popoutCount: function () { return popouts.size; }

@@ -18,7 +18,8 @@ session secret, of METHOD&escape(url)&escape(sorted name=escape(value) pairs),
 the scheme the host's auth object signs with.
 
 With --control, tests drive it: /control/say?from=ID&text=..,
-/control/popout?conversation=ID&close_after_ms=N, /control/stop, /control/stats.
+/control/popout?conversation=ID&close_after_ms=N, /control/stop, /control/start,
+/control/stats.
 """
 import argparse
 import base64
@@ -101,7 +102,7 @@ class ChatState:
         self.seq = 0
         self.message_id = 0
         self.sent_by_peer = {c["id"]: 0 for c in CONTACTS}
-        self.stopped = False
+        self.stopped = options.paused
         self.streams = 0  # open event streams
         self.status = "available"
         self._seed()
@@ -426,8 +427,8 @@ class Handler(BaseHTTPRequestHandler):
             state.control({"action": "popout", "conversation": params.get("conversation", "anna"),
                            "closeAfterMs": int(params.get("close_after_ms", "5000"))})
             return self._json({})
-        if path == "/control/stop":
-            state.stopped = True
+        if path in ("/control/stop", "/control/start"):
+            state.stopped = path == "/control/stop"
             return self._json({})
         if path == "/control/stats":
             with state.lock:
@@ -447,6 +448,8 @@ def main():
     parser.add_argument("--numbered", action="store_true",
                         help="messages are 'Message N' (for counting them in the logs)")
     parser.add_argument("--control", action="store_true", help="enable the /control/ endpoints")
+    parser.add_argument("--paused", action="store_true",
+                        help="contacts stay silent until /control/start")
     parser.add_argument("--quiet", action="store_true")
     options = parser.parse_args()
 
