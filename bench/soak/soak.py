@@ -56,8 +56,12 @@ def descendants(pid):
 
 
 def memory(pid):
+    """RSS, PSS and anonymous KiB. PSS divides library pages among all the
+    processes that map them, so it moves when other programs on the machine start
+    or stop (other test runs load the same WebKit); anonymous memory (heaps,
+    JavaScript) is the process's own and shows a leak."""
     rollup = "/proc/%d/smaps_rollup" % pid
-    return read_kb(rollup, "Rss"), read_kb(rollup, "Pss")
+    return read_kb(rollup, "Rss"), read_kb(rollup, "Pss"), read_kb(rollup, "Anonymous")
 
 
 def command(args):
@@ -83,12 +87,13 @@ def notifications_held():
 
 
 def sample(host_pid, started):
-    rss, pss = memory(host_pid)
-    web_rss = web_pss = 0
+    rss, pss, anon = memory(host_pid)
+    web_rss = web_pss = web_anon = 0
     for child in descendants(host_pid):
-        r, p = memory(child)
+        r, p, u = memory(child)
         web_rss += r
         web_pss += p
+        web_anon += u
     fd_targets = []
     try:
         for fd in os.listdir("/proc/%d/fd" % host_pid):
@@ -99,8 +104,8 @@ def sample(host_pid, started):
     except OSError:
         pass
     fds = len(fd_targets)
-    return {"t": time.monotonic() - started, "rss": rss, "pss": pss, "web_rss": web_rss,
-            "web_pss": web_pss, "fds": fds,
+    return {"t": time.monotonic() - started, "rss": rss, "pss": pss, "anon": anon,
+            "web_rss": web_rss, "web_pss": web_pss, "web_anon": web_anon, "fds": fds,
             "threads": read_kb("/proc/%d/status" % host_pid, "Threads"),
             "windows": x_windows(), "held": notifications_held(), "fd_targets": fd_targets}
 
@@ -194,6 +199,9 @@ def main():
             during = sample(options.host_pid, started)
             closed = wait_for(lambda: x_windows() <= before["windows"], 40)
             time.sleep(POPOUT_SETTLE_S)
+            # Descriptors of the closed page's last shared-memory buffers go a
+            # moment later; what is still open after 10 s stays.
+            wait_for(lambda: sample(options.host_pid, started)["fds"] <= before["fds"], 10)
             after = sample(options.host_pid, started)
             cycles.append({"before": before, "during": during, "after": after, "requested": requested,
                            "opened_s": opened, "closed_s": closed})
@@ -231,9 +239,11 @@ def main():
     print("%-44s %10s %10s %8s %12s" % ("", "start", "end", "growth", "slope/min"))
     first = samples[0]
     from_s = min(120, final["t"] / 2)
-    for key, label in (("pss", "host PSS (KiB) from minute 2"), ("rss", "host RSS (KiB) from minute 2"),
+    for key, label in (("rss", "host RSS (KiB) from minute 2"), ("pss", "host PSS (KiB) from minute 2"),
+                       ("anon", "host anonymous (KiB) from minute 2"),
+                       ("web_rss", "web processes RSS (KiB) from minute 2"),
                        ("web_pss", "web processes PSS (KiB) from minute 2"),
-                       ("web_rss", "web processes RSS (KiB) from minute 2")):
+                       ("web_anon", "web processes anonymous (KiB) from minute 2")):
         percent, slope = growth(samples, key, from_s)
         base = next((s[key] for s in samples if s["t"] >= from_s), first[key])
         if percent is None:
@@ -267,9 +277,12 @@ def main():
     back = all(c["after"]["fds"] <= c["before"]["fds"] and c["after"]["windows"] <= c["before"]["windows"]
                for c in cycles)
     opened = all(c["opened_s"] is not None for c in cycles)
-    percent, _ = growth(samples, "pss", from_s)
-    print("%-44s %s" % ("host PSS growth from minute 2 (goal <= 5 %)",
-                        "n/a" if percent is None else "%.1f %% %s" % (percent, "ok" if percent <= 5 else "MISSED")))
+    # The goal is judged on RSS and anonymous memory: PSS follows other programs.
+    for key, label in (("rss", "host RSS growth from minute 2 (goal <= 5 %)"),
+                       ("anon", "host anonymous growth from minute 2 (<= 5 %)")):
+        percent, _ = growth(samples, key, from_s)
+        print("%-44s %s" % (label, "n/a" if percent is None else
+                            "%.1f %% %s" % (percent, "ok" if percent <= 5 else "MISSED")))
     print("%-44s %s" % ("pop-outs opened a window and gave back all", "ok" if back and opened else "MISSED"))
     print("%-44s %d %s" % ("bridge time-outs (goal 0)", time_outs, "ok" if time_outs == 0 else "MISSED"))
     print("%-44s %d of %d, %d missing, %d doubled %s"

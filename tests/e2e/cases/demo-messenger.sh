@@ -2,12 +2,14 @@
 # tray watcher) and its chat server: one incoming message end to end.
 #   - sign-in through the auth object; the credentials are kept under the
 #     keyring's password;
+#   - status and do-not-disturb from the tray menu reach the page and come back;
 #   - a message in a conversation that is not open: a notification naming the
 #     contact, with the contact's picture; the launcher badge and the tray
 #     item's label count it; the chat log holds it exactly once;
 #   - a click on the notification opens that conversation and clears the count;
 #   - Ctrl+Q, then a new start: the session comes back from the keyring
-#     without signing in again, on the conversation that was open.
+#     without signing in again, on the conversation that was open;
+#   - a ulo: link handed to a second launch opens its conversation.
 # shellcheck source=../../../scripts/lib/desktop-session.sh
 source "$root/scripts/lib/desktop-session.sh"
 tray="$here/menus-tray.py"
@@ -39,13 +41,27 @@ wait_until() { # seconds, command...
   return 1
 }
 stream_open() { curl -fsS "$PEER_URL/control/stats" | grep -q '"streams": [1-9]'; }
-tray_ready() { "$tray" layout 2>/dev/null | grep -q '"label": "Do not disturb"'; }
+tray_has() { "$tray" layout >"$state_dir/layout.json" && grep -q "$1" "$state_dir/layout.json"; }
+tray_ready() { tray_has '"label": "Do not disturb"' 2>/dev/null; }
 wait_until 30 stream_open || fail "the page did not open the event stream"
 wait_until 30 tray_ready || fail "the tray menu has no status items"
-"$tray" layout | grep -q '"label": "Available".*"toggle-type": "radio", "toggle-state": 1' ||
-  fail "the tray does not show the status as a radio item"
+"$tray" layout >"$state_dir/layout.json"
+grep -q '"label": "Available".*"toggle-type": "radio", "toggle-state": 1' "$state_dir/layout.json" ||
+  fail "the tray does not show the status as a radio item: $(cat "$state_dir/layout.json")"
 secret-tool lookup service NimbralAuth account '*' >/dev/null ||
   fail "no keyring item holds the credentials' key"
+
+# Tray commands reach the page, which updates the tray: status and do-not-disturb.
+"$tray" click "Away" || fail "cannot click the tray's Away"
+away_checked() { tray_has '"label": "Away".*"toggle-state": 1'; }
+wait_until 10 away_checked || fail "the status did not follow the tray"
+"$tray" click "Do not disturb"
+dnd_checked() { tray_has '"label": "Do not disturb".*"toggle-type": "checkmark", "toggle-state": 1'; }
+wait_until 10 dnd_checked || fail "do-not-disturb did not follow the tray"
+"$tray" click "Do not disturb"
+# (an item whose check is off shows as a plain item)
+dnd_off() { tray_has '"label": "Do not disturb"' && ! grep -q '"label": "Do not disturb".*"toggle-state": 1' "$state_dir/layout.json"; }
+wait_until 10 dnd_off || fail "do-not-disturb stayed on: $(cat "$state_dir/layout.json")"
 
 text="E2E hello from Ben $$"
 curl -fsS "$PEER_URL/control/say?from=ben&text=${text// /+}" >/dev/null || fail "the peer did not post"
@@ -92,3 +108,8 @@ if ! wait_for_window "Ben Okafor - Nimbral Messenger" 60 >/dev/null; then
   fail "the session was not restored: $(xwininfo -root -children | grep -o '"[^"]*Nimbral Messenger"' | head -n1)"
 fi
 [[ $(grep -cF "$text" "$log") == 1 ]] || fail "the restart logged the message again"
+
+# A ulo: link given to a second launch opens that conversation in the first.
+"$build/app/bin/nimbral" "ulo:chat?with=dmitri" >>"$state_dir/second.log" 2>&1 ||
+  fail "the second launch failed"
+expect_window "Dmitri Volkov - Nimbral Messenger" 30
