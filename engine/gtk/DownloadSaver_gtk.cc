@@ -84,7 +84,23 @@ void OnFailed(WebKitDownload* download, GError* error, gpointer) {
   }
 }
 
-void OnFinished(WebKitDownload* download, gpointer) { Ended(download); }
+// Whether fewer bytes arrived than the server announced: WebKit reports a
+// transfer the server broke off as finished.
+bool EndedShort(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+  return announced > 0 && webkit_download_get_received_data_length(download) < announced;
+}
+
+void OnFinished(WebKitDownload* download, gpointer) {
+  DownloadState* state = StateOf(download);
+  if (state && !state->failed && !state->cancelled && EndedShort(download)) {
+    NIMBRAL_LOG(kLogError) << "Download of \"" << state->file_name
+                           << "\" ended before all its data arrived";
+    state->failed = true;
+  }
+  Ended(download);
+}
 
 gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
   DownloadState* state = StateOf(download);
