@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "core/NimbralSwitches.h"
-
 namespace nimbral {
 namespace {
 
