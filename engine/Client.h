@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -144,6 +145,13 @@ class DownloadHandler {
   virtual bool GetDownloadEndedMessage(const std::string& file_name, bool succeeded,
                                        std::string* title, std::string* text) {
     return false;
+  }
+  // Tells the user that the download ended, with the message filled above;
+  // `path` is the saved file (empty when the download failed). By default the
+  // message is a dialog, which `show_dialog` shows.
+  virtual void OnDownloadEnded(const std::string& path, bool succeeded, const std::string& title,
+                               const std::string& text, std::function<void()> show_dialog) {
+    show_dialog();
   }
 };
 

@@ -1,6 +1,7 @@
 #include "main/ClientDownload.h"
 
 #include "core/NimbralSwitches.h"
+#include "platform/DownloadNotices.h"
 
 namespace nimbral {
 
@@ -32,6 +33,14 @@ bool ClientDownload::GetDownloadEndedMessage(const std::string& file_name, bool 
   *text = "File \"" + file_name + "\"" +
           (succeeded ? " downloaded successfully." : " failed to download.");
   return true;
+}
+
+void ClientDownload::OnDownloadEnded(const std::string& path, bool succeeded,
+                                     const std::string& title, const std::string& text,
+                                     std::function<void()> show_dialog) {
+  DownloadNotices* notices = DownloadNotices::Default();
+  if (!notices) return show_dialog();
+  notices->Announce(title, text, succeeded ? path : std::string(), std::move(show_dialog));
 }
 
 std::string ClientDownload::last_download_name() const {

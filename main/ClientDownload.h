@@ -19,6 +19,9 @@ class ClientDownload : public DownloadHandler {
   std::string GetDownloadFileName(const std::string& suggested_name) override;
   bool GetDownloadEndedMessage(const std::string& file_name, bool succeeded, std::string* title,
                                std::string* text) override;
+  // A desktop notification where the desktop has a notification server.
+  void OnDownloadEnded(const std::string& path, bool succeeded, const std::string& title,
+                       const std::string& text, std::function<void()> show_dialog) override;
 
   std::string last_download_name() const;
 

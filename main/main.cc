@@ -39,7 +39,9 @@
 #include "platform/DefaultSecretStore.h"
 #include "platform/DesktopToasterView.h"
 #include "platform/DockTile.h"
+#include "platform/DownloadNotices.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/FileLauncher.h"
 #include "platform/HotKeys.h"
 #include "platform/HttpFetcher.h"
 #include "platform/MenuPlatform.h"
@@ -138,6 +140,11 @@ int main(int argc, char* argv[]) {
   engine.Initialize(settings);
 
   RegisterAppScheme(engine);
+  // Finished downloads are desktop notifications, for the process's life.
+  const std::string app_name = config->name();
+  DownloadNotices::SetDefault(new DownloadNotices(
+      [app_name]() { return CreateDesktopNotifier(NotifierIdentity(app_name)); },
+      CreateFileLauncher()));
   // Lives as long as the process: the file thread may still be using it at exit.
   ExternalBrowser::SetDefault(CreateExternalBrowser().release());
   Screens::SetDefault(CreateScreens().release());

@@ -14,6 +14,7 @@ namespace {
 struct DownloadState {
   std::shared_ptr<Client> client;
   std::string file_name;
+  std::string path;  // where it is saved
   bool failed = false;
   bool cancelled = false;
 };
@@ -51,10 +52,26 @@ void Ended(WebKitDownload* download) {
   if (!state || state->cancelled || !state->client) return;
   DownloadHandler* handler = state->client->GetDownloadHandler();
   std::string title, text;
-  if (handler &&
-      handler->GetDownloadEndedMessage(state->file_name, !state->failed, &title, &text)) {
-    ShowMessage(ParentOf(download), title, text);
+  if (!handler ||
+      !handler->GetDownloadEndedMessage(state->file_name, !state->failed, &title, &text)) {
+    return;
   }
+  // The dialog may come later, when the page's window has gone.
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  GWeakRef* parent_view = g_new0(GWeakRef, 1);
+  g_weak_ref_init(parent_view, view);
+  std::shared_ptr<GWeakRef> parent(parent_view, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    g_free(ref);
+  });
+  handler->OnDownloadEnded(state->failed ? std::string() : state->path, !state->failed, title, text,
+                           [parent, title, text]() {
+                             auto* view = static_cast<GtkWidget*>(g_weak_ref_get(parent.get()));
+                             GtkWidget* top = view ? gtk_widget_get_toplevel(view) : nullptr;
+                             ShowMessage(top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
+                                         title, text);
+                             if (view) g_object_unref(view);
+                           });
 }
 
 void OnFailed(WebKitDownload* download, GError* error, gpointer) {
@@ -67,7 +84,23 @@ void OnFailed(WebKitDownload* download, GError* error, gpointer) {
   }
 }
 
-void OnFinished(WebKitDownload* download, gpointer) { Ended(download); }
+// Whether fewer bytes arrived than the server announced: WebKit reports a
+// transfer the server broke off as finished.
+bool EndedShort(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+  return announced > 0 && webkit_download_get_received_data_length(download) < announced;
+}
+
+void OnFinished(WebKitDownload* download, gpointer) {
+  DownloadState* state = StateOf(download);
+  if (state && !state->failed && !state->cancelled && EndedShort(download)) {
+    NIMBRAL_LOG(kLogError) << "Download of \"" << state->file_name
+                           << "\" ended before all its data arrived";
+    state->failed = true;
+  }
+  Ended(download);
+}
 
 gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
   DownloadState* state = StateOf(download);
@@ -95,6 +128,7 @@ gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
     gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
     gchar* base = path ? g_path_get_basename(path) : g_strdup(name.c_str());
     state->file_name = base;
+    state->path = path ? path : "";
     g_free(base);
     g_free(path);
   }

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "core/NimbralSwitches.h"
-
 namespace nimbral {
 namespace {
 

@@ -1,0 +1,1 @@
+// Does nothing: the page shows its notifications through the registration.
