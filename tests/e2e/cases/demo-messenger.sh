@@ -81,8 +81,9 @@ badge_is() {
             END { print count }' "$state_dir/bus-monitor.log") == "$1" ]]
 }
 wait_until 10 badge_is 1 || fail "the launcher badge did not count the message"
-wait_until 10 bash -c "[[ \$('$tray' property XAyatanaLabel) == 1 ]]" ||
-  fail "the tray item's label is '$("$tray" property XAyatanaLabel)', not 1"
+tray_tip_counts_one() { "$tray" props | grep -q '1 unread message'; }
+wait_until 10 tray_tip_counts_one ||
+  fail "the tray item's tool tip does not count the message: $("$tray" props)"
 
 # One chat-log row.
 log="$HOME/Documents/ULO Logs/demo/ben.html"
