@@ -135,9 +135,12 @@ void MenuViewGtk::Redraw() {
     gtk_widget_destroy(GTK_WIDGET(child->data));
   }
   g_list_free(children);
-  for (const auto& item : menu_->items()) {
-    GtkWidget* widget = CreateItem(item);
-    gtk_menu_shell_append(shell_, widget);
+  // Built from the last item to the first, each put in front: a shell keeps
+  // its children in a list, and appending walks the whole list every time.
+  const auto& items = menu_->items();
+  for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    GtkWidget* widget = CreateItem(*item);
+    gtk_menu_shell_prepend(shell_, widget);
     gtk_widget_show(widget);
   }
   if (trailer_) trailer_(shell_);
