@@ -48,6 +48,7 @@ enum NetError : int {
   kNetErrorAborted = -3,
   kNetErrorFileNotFound = -6,
   kNetErrorTimedOut = -7,
+  kNetErrorFileTooBig = -8,  // an answer larger than its reader accepts
   kNetErrorConnectionRefused = -102,
   kNetErrorNameNotResolved = -105,
   kNetErrorInternetDisconnected = -106,

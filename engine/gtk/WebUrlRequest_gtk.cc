@@ -17,6 +17,12 @@ namespace {
 // As many redirects as a browser follows before it gives up.
 const int kMaxRedirects = 20;
 
+// The largest answer a login request reads: far more than any login answer,
+// and within what one call into a page carries. A larger one ends the request
+// with kNetErrorFileTooBig as soon as it is known, without reading on.
+constexpr size_t kMaxAnswerBytes = 8 << 20;
+constexpr gsize kReadBlock = 64 * 1024;
+
 // A libsoup error that is not a cancellation, mapped like a page's load error.
 int ErrorCodeFor(const GError* error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return kNetErrorAborted;
@@ -43,6 +49,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
       g_signal_handlers_disconnect_by_data(jar_, this);
       g_object_unref(jar_);
     }
+    if (stream_) g_object_unref(stream_);
     if (message_) g_object_unref(message_);
     if (session_) g_object_unref(session_);
     g_object_unref(cancellable_);
@@ -147,8 +154,8 @@ class WebUrlRequestGtk : public WebUrlRequest,
           message_, content_type.empty() ? nullptr : content_type.c_str(), body);
       g_bytes_unref(body);
     }
-    soup_session_send_and_read_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_,
-                                     &WebUrlRequestGtk::OnAnswer, Hold());
+    soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_,
+                            &WebUrlRequestGtk::OnAnswer, Hold());
   }
 
   // Starts the next hop when the answer is a redirect; false when it is the
@@ -196,10 +203,12 @@ class WebUrlRequestGtk : public WebUrlRequest,
     }
   }
 
+  // The headers of an answer: a redirect is followed, a final answer's body
+  // is read.
   static void OnAnswer(GObject* source, GAsyncResult* result, gpointer held) {
     std::shared_ptr<WebUrlRequestGtk> self = Release(held);
     GError* error = nullptr;
-    GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+    GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
     if (self->ended_) {
       // Cancelled meanwhile; the end has been reported.
     } else if (error) {
@@ -208,13 +217,52 @@ class WebUrlRequestGtk : public WebUrlRequest,
       self->response_.status = static_cast<int>(soup_message_get_status(self->message_));
       const char* reason = soup_message_get_reason_phrase(self->message_);
       self->response_.status_text = reason ? reason : "";
-      gsize size = 0;
-      const void* data = body ? g_bytes_get_data(body, &size) : nullptr;
-      if (data && size) self->body_.assign(static_cast<const char*>(data), size);
-      self->StoreCookies();
+      goffset length = soup_message_headers_get_content_length(
+          soup_message_get_response_headers(self->message_));
+      if (length > 0 && static_cast<guint64>(length) > kMaxAnswerBytes) {
+        self->FailTooLarge();
+      } else {
+        self->stream_ = G_INPUT_STREAM(g_object_ref(stream));
+        self->ReadBody();
+      }
     }
     if (error) g_error_free(error);
-    if (body) g_bytes_unref(body);
+    if (stream) g_object_unref(stream);
+  }
+
+  void ReadBody() {
+    g_input_stream_read_bytes_async(stream_, kReadBlock, G_PRIORITY_DEFAULT, cancellable_,
+                                    &WebUrlRequestGtk::OnBodyRead, Hold());
+  }
+
+  static void OnBodyRead(GObject* source, GAsyncResult* result, gpointer held) {
+    std::shared_ptr<WebUrlRequestGtk> self = Release(held);
+    GError* error = nullptr;
+    GBytes* block = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    gsize size = 0;
+    const void* data = block ? g_bytes_get_data(block, &size) : nullptr;
+    if (self->ended_) {
+      // Cancelled meanwhile; the end has been reported.
+    } else if (error) {
+      self->Fail(ErrorCodeFor(error));
+    } else if (size == 0) {
+      self->StoreCookies();
+    } else if (self->body_.size() + size > kMaxAnswerBytes) {
+      self->FailTooLarge();
+    } else {
+      self->body_.append(static_cast<const char*>(data), size);
+      self->ReadBody();
+    }
+    if (error) g_error_free(error);
+    if (block) g_bytes_unref(block);
+  }
+
+  void FailTooLarge() {
+    NIMBRAL_TRACE(kTraceApp) << "WebUrlRequestGtk answer larger than " << kMaxAnswerBytes
+                             << " bytes, not read on";
+    body_.clear();
+    g_cancellable_cancel(cancellable_);
+    Fail(kNetErrorFileTooBig);
   }
 
   // Writes what the answers set or removed into WebKit's store, then reports.
@@ -286,6 +334,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
   GCancellable* cancellable_;
   SoupMessage* message_ = nullptr;
   SoupSession* session_ = nullptr;
+  GInputStream* stream_ = nullptr;  // the final answer's body
   SoupCookieJar* jar_ = nullptr;
   std::vector<SoupCookie*> changed_;
   std::vector<SoupCookie*> removed_;

@@ -145,10 +145,12 @@ void MenuViewGtk::Redraw() {
     for (const auto& item : menu_->items()) titles.push_back(LabelOf(*item));
     mnemonics = MnemonicLabels(titles);
   }
-  for (size_t i = 0; i < menu_->items().size(); ++i) {
-    const auto& item = menu_->items()[i];
-    GtkWidget* widget = CreateItem(item, i < mnemonics.size() ? mnemonics[i] : std::string());
-    gtk_menu_shell_append(shell_, widget);
+  // Built from the last item to the first, each put in front: a shell keeps
+  // its children in a list, and appending walks the whole list every time.
+  const auto& items = menu_->items();
+  for (size_t i = items.size(); i-- > 0;) {
+    GtkWidget* widget = CreateItem(items[i], i < mnemonics.size() ? mnemonics[i] : std::string());
+    gtk_menu_shell_prepend(shell_, widget);
     gtk_widget_show(widget);
   }
   if (trailer_) trailer_(shell_);

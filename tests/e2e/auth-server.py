@@ -8,6 +8,7 @@ over TLS and prints that port on the second line.
                       request's body, content type and cookies as JSON
   POST /login/deny    401 "Unauthorized", body "denied"
   POST /login/hop     307 to /login/ok, setting the cookie "hop=1" on the way
+  POST /login/endless 200 with a body that never ends (until the client hangs up)
   GET  /cookies       the request's Cookie header as text
 Every POST's body is appended to the file given as the second argument.
 """
@@ -64,6 +65,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return None
         if self.path == "/login/deny":
             return self.answer(401, "denied", reason="Unauthorized")
+        if self.path == "/login/endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            block = b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(block)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+            return None
         return self.answer(404, "no such endpoint")
 
 

@@ -280,6 +280,23 @@ TEST_F(AuthScriptTest, SavedCredentialsRoundTrip) {
   });
 }
 
+// Tokens and secrets of any script string come back exactly: the secret is
+// checked through the signature it gives.
+TEST_F(AuthScriptTest, AnyStringSurvivesSaveAndLoad) {
+  const char* values[] = {
+      "'a\\u0000b'",        "'tab\\there'", "'line\\nfeed\\r\\n'", "'\\u0001\\u001f\\u007f'",
+      "'x\\uFFFEy\\uFFFF'", "'  spaced  '",
+  };
+  for (const char* value : values) {
+    Eval(std::string("app.auth.setSigningInfo(") + value + ", " + value + ", '')");
+    const std::string signed_url = Eval("app.auth.signUrl('http://h/', 'GET', {})");
+    const std::string blob = Eval("app.auth.save()");
+    Eval("app.auth.setSigningInfo('other', 'other', '')");
+    EXPECT_EQ(Eval("app.auth.load(" + blob + "); app.auth.token === " + value), "true") << value;
+    EXPECT_EQ(Eval("app.auth.signUrl('http://h/', 'GET', {})"), signed_url) << value;
+  }
+}
+
 TEST_F(AuthScriptTest, LoadTakesOnlyWhatADocumentHolds) {
   Eval("app.auth.setSigningInfo('old token', 'old secret', '')");
   const std::string old_signed = Eval("app.auth.signUrl('http://h/', 'GET', {})");
