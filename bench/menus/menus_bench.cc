@@ -1,11 +1,9 @@
-// Draws a model menu of N items into a GtkMenu through the menu view (with
-// "tray" as second argument, also exported as a tray item's menu), then
+// Draws a model menu of N items into a GtkMenu through the menu view, then
 // marks a radio group by tag, then empties it, each followed by the redraw;
 // prints the times for N and 4N. A linear path takes about 4 times as long
 // at 4N, a quadratic one about 16 times.
 
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,20 +31,11 @@ struct Times {
   double fill, radio, empty;
 };
 
-bool g_tray = false;  // the menu exported as a tray item's menu, as the dock menu is
-
 Times Run(int count) {
   auto menu = nimbral::Menu::Create();
   GtkWidget* shell = gtk_menu_new();
   g_object_ref_sink(shell);
   auto* view = nimbral::MenuViewGtk::Attach(GTK_MENU_SHELL(shell), menu, nullptr);
-  AppIndicator* indicator = nullptr;
-  if (g_tray) {
-    indicator =
-        app_indicator_new("menus-bench", "mail-message-new", APP_INDICATOR_CATEGORY_COMMUNICATIONS);
-    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-    app_indicator_set_menu(indicator, GTK_MENU(shell));
-  }
   std::vector<std::shared_ptr<nimbral::MenuItem>> items;
   for (int i = 0; i < count; ++i) {
     items.push_back(nimbral::MenuItem::Create("item " + std::to_string(i)));
@@ -68,7 +57,6 @@ Times Run(int count) {
   view->RedrawIfChanged();
   Settle();
   times.empty = Seconds(start);
-  if (indicator) g_object_unref(indicator);
   gtk_widget_destroy(shell);
   g_object_unref(shell);
   return times;
@@ -82,7 +70,6 @@ int main(int argc, char** argv) {
     return 77;
   }
   int count = argc > 1 ? std::atoi(argv[1]) : 15000;
-  g_tray = argc > 2 && std::string(argv[2]) == "tray";
   Times small = Run(count);
   Times large = Run(count * 4);
   std::printf("%-8s %10s %10s %8s\n", "step", "N", "4N", "ratio");
