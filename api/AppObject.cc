@@ -277,7 +277,7 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
         app_->blank_window_url_ = value->IsString() ? value->GetStringValue() : CefString();
         return true;
       case kMenu:
-        return AppMainMenuObject()->Assign(value);
+        return AppMainMenuObject()->Assign(value, &exception);
       case kAutolaunch:
         if (!AutostartEntry::ForCurrentProcess(AppConfig::GetInstance()->name())
                  .SetEnabled(value->GetBoolValue())) {

@@ -76,28 +76,76 @@ CefRefPtr<CefV8Value> DescriptionValue(const MenuItem& item, bool full) {
 
 CefRefPtr<CefV8Value> Undefined() { return CefV8Value::CreateUndefined(); }
 
-// Submenus built from script nest at most this deep; deeper ones are left
-// out. Copying a menu object into its own item (`update` with `submenu`
-// naming the same menu) adds a level each time, and the copy recurses.
+// Submenus built from script nest at most this deep. A deeper chain is
+// refused whole, before anything changes: copying a menu object into its own
+// item (`update` with `submenu` naming the same menu) adds a level each time.
 const int kMaxSubmenuDepth = 32;
-int g_submenu_depth = 0;
+const char kSubmenuTooDeep[] = "menu limit: submenus may nest at most 32 levels";
 
-class SubmenuLevel {
- public:
-  SubmenuLevel() { ++g_submenu_depth; }
-  ~SubmenuLevel() { --g_submenu_depth; }
-  bool too_deep() const { return g_submenu_depth > kMaxSubmenuDepth; }
-};
+// How many submenus nest below a model item along its deepest chain (a
+// submenu without items counts for nothing, as it is copied as none); stops
+// counting past `limit`.
+int ModelItemDepth(const MenuItem& item, int limit) {
+  const std::shared_ptr<Menu>& submenu = item.submenu();
+  if (!submenu || submenu->item_count() == 0) return 0;
+  if (limit <= 0) return 1;
+  int deepest = 0;
+  for (const auto& child : submenu->items()) {
+    deepest = std::max(deepest, ModelItemDepth(*child, limit - 1));
+    if (deepest >= limit) break;
+  }
+  return 1 + deepest;
+}
+
+int DescriptionDepth(const CefRefPtr<CefV8Value>& description, int limit);
+
+// The deepest chain among the object elements of an array of descriptions.
+int ArrayDepth(const CefRefPtr<CefV8Value>& array, int limit) {
+  int deepest = 0;
+  for (int i = 0; i < array->GetArrayLength() && deepest <= limit; ++i) {
+    CefRefPtr<CefV8Value> element = array->GetValue(i);
+    if (element && element->IsObject()) {
+      deepest = std::max(deepest, DescriptionDepth(element, limit));
+    }
+  }
+  return deepest;
+}
+
+// How many submenus an item description builds along its deepest chain;
+// stops counting past `limit`.
+int DescriptionDepth(const CefRefPtr<CefV8Value>& description, int limit) {
+  CefRefPtr<CefV8Value> submenu;
+  if (!GetValueOption(description, "submenu", submenu) || !submenu) return 0;
+  if (CefRefPtr<MenuObject> menu_object = MenuObject::FromValue(submenu)) {
+    const std::shared_ptr<Menu>& menu = menu_object->menu();
+    if (!menu || menu->item_count() == 0) return 0;
+    int deepest = 0;
+    for (const auto& item : menu->items()) {
+      deepest = std::max(deepest, ModelItemDepth(*item, limit - 1));
+      if (deepest >= limit) break;
+    }
+    return 1 + deepest;
+  }
+  if (!submenu->IsArray()) return 0;
+  if (limit <= 0) return 1;
+  return 1 + ArrayDepth(submenu, limit - 1);
+}
+
+// The refusal text for one description or an array of them that nests
+// submenus too deep; nullptr when they may be built.
+const char* SubmenuNestingError(const CefRefPtr<CefV8Value>& descriptions) {
+  if (!descriptions || !descriptions->IsObject()) return nullptr;
+  int depth = descriptions->IsArray() ? ArrayDepth(descriptions, kMaxSubmenuDepth)
+                                      : DescriptionDepth(descriptions, kMaxSubmenuDepth);
+  return depth > kMaxSubmenuDepth ? kSubmenuTooDeep : nullptr;
+}
 
 // The item's submenu and title from a description's `submenu` (the last step
-// of building an item).
+// of building an item). The nesting was checked before the build began.
 void ApplySubmenu(MenuItem& item, const CefRefPtr<CefV8Value>& description,
                   const std::string& title) {
-  SubmenuLevel level;
   CefRefPtr<CefV8Value> submenu;
-  if (level.too_deep() || !GetValueOption(description, "submenu", submenu)) {
-    submenu = CefV8Value::CreateNull();
-  }
+  if (!GetValueOption(description, "submenu", submenu)) submenu = CefV8Value::CreateNull();
   if (CefRefPtr<MenuObject> menu_object = MenuObject::FromValue(submenu)) {
     submenu = menu_object->ItemsValue();
   }
@@ -109,10 +157,7 @@ void ApplySubmenu(MenuItem& item, const CefRefPtr<CefV8Value>& description,
   if (!submenu->IsArray()) return;  // neither submenu nor title changes
   std::shared_ptr<Menu> menu = Menu::Create(title);
   menu->set_delegate(GetApplicationMenuDelegate());
-  for (int i = 0; i < submenu->GetArrayLength(); ++i) {
-    CefRefPtr<CefV8Value> element = submenu->GetValue(i);
-    if (element && element->IsObject()) menu->Append(BuildMenuItem(element));
-  }
+  menu->InsertItems(BuildMenuItems(submenu), -1);
   item.set_submenu(menu);
   item.set_title(title);
 }
@@ -164,6 +209,16 @@ std::shared_ptr<MenuItem> BuildMenuItem(const CefRefPtr<CefV8Value>& value) {
   return item;
 }
 
+std::vector<std::shared_ptr<MenuItem>> BuildMenuItems(const CefRefPtr<CefV8Value>& array) {
+  std::vector<std::shared_ptr<MenuItem>> items;
+  items.reserve(static_cast<size_t>(std::max(0, array->GetArrayLength())));
+  for (int i = 0; i < array->GetArrayLength(); ++i) {
+    CefRefPtr<CefV8Value> element = array->GetValue(i);
+    if (element && element->IsObject()) items.push_back(BuildMenuItem(element));
+  }
+  return items;
+}
+
 std::shared_ptr<MenuItem> FindMenuCommandItem(int32_t tag) {
   ApplicationMenus* menus = ApplicationMenus::GetInstance();
   std::vector<std::shared_ptr<Menu>> order = {menus->main_menu(), menus->dock_menu()};
@@ -182,6 +237,10 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
     int member = FindMember(kMenuMembers, kMenuMemberCount, ToUtf8(name).c_str());
     if (member < 0 || kMenuMembers[member].kind != kMemberFunction) return false;
     const char* error = CheckArguments(member, arguments);
+    if (!error &&
+        (member == kInsertItemByIndex || member == kInsertItemByTag || member == kUpdate)) {
+      error = SubmenuNestingError(arguments[0]);
+    }
     if (error) {
       SetException(exception, error);
       return true;
@@ -214,7 +273,7 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
         owner_->SetIcon(value);
         return true;
       case kItems:
-        owner_->SetItems(value);
+        owner_->SetItems(value, &exception);
         return true;
       default:
         return false;
@@ -265,7 +324,7 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
         DeleteByIndex(arguments[0]->GetIntValue());
         return Undefined();
       case kDeleteItemByTag:
-        ForEachInt(arguments[0], [this](int32_t tag) { DeleteByTag(tag); });
+        DeleteByTags(arguments[0]);
         return Undefined();
       case kInsertItemByIndex:
         return Insert(arguments, false);
@@ -325,9 +384,14 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
     if (menu()) menu()->RemoveAt(ResolveIndex(index));
   }
 
-  void DeleteByTag(int32_t tag) {
-    if (tag == 0 || !menu()) return;
-    menu()->RemoveAt(menu()->IndexOfItemWithTag(tag));
+  // Tag 0 deletes nothing.
+  void DeleteByTags(const CefRefPtr<CefV8Value>& value) {
+    if (!menu()) return;
+    std::vector<int32_t> tags;
+    ForEachInt(value, [&tags](int32_t tag) {
+      if (tag != 0) tags.push_back(tag);
+    });
+    menu()->RemoveFirstItemsWithTags(tags);
   }
 
   CefRefPtr<CefV8Value> ItemByIndex(int32_t index) {
@@ -359,36 +423,52 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
     return where;
   }
 
+  // An array's elements go in together, in the array's order; each answers
+  // its new item's description (undefined for an element that is no object).
   CefRefPtr<CefV8Value> Insert(const CefV8ValueList& arguments, bool by_tag) {
     int index = InsertPosition(arguments, by_tag);
     const CefRefPtr<CefV8Value>& what = arguments[0];
     if (!what->IsArray()) return InsertOne(what, index);
     CefRefPtr<CefV8Value> results = CefV8Value::CreateArray();
+    if (!menu()) return results;
+    std::vector<std::shared_ptr<MenuItem>> items;
+    std::vector<int> positions;  // result index of each item
     for (int i = 0; i < what->GetArrayLength(); ++i) {
-      CefRefPtr<CefV8Value> result = InsertOne(what->GetValue(i), index);
-      results->SetValue(i, result);
-      // The next element goes after this one, so the array's order is kept.
-      if (index >= 0 && !result->IsUndefined()) ++index;
+      CefRefPtr<CefV8Value> element = what->GetValue(i);
+      if (element && element->IsObject()) {
+        items.push_back(BuildMenuItem(element));
+        positions.push_back(i);
+      } else {
+        results->SetValue(i, Undefined());
+      }
+    }
+    menu()->InsertItems(items, index);
+    for (size_t k = 0; k < items.size(); ++k) {
+      results->SetValue(positions[k], FullItemDescription(*items[k]));
     }
     return results;
   }
 
-  CefRefPtr<CefV8Value> UpdateOne(const CefRefPtr<CefV8Value>& description) {
+  // `index` finds items by tag; an update keeps each item's tag.
+  CefRefPtr<CefV8Value> UpdateOne(const CefRefPtr<CefV8Value>& description,
+                                  const MenuTagIndex& index) {
     int32_t tag = GetIntOption(description, "tag", 0);
-    if (tag == 0 || tag == -1 || !menu()) return Undefined();
-    std::shared_ptr<MenuItem> item = menu()->ItemWithTag(tag);
+    if (tag == 0 || tag == -1) return Undefined();
+    std::shared_ptr<MenuItem> item = index.Find(tag);
     if (!item) return Undefined();
     RebuildItem(*item, description);
     return FullItemDescription(*item);
   }
 
   CefRefPtr<CefV8Value> Update(const CefRefPtr<CefV8Value>& value) {
-    if (!value->IsArray()) return UpdateOne(value);
+    if (!menu()) return value->IsArray() ? CefV8Value::CreateArray() : Undefined();
+    const MenuTagIndex index(*menu());
+    if (!value->IsArray()) return UpdateOne(value, index);
     CefRefPtr<CefV8Value> results = CefV8Value::CreateArray();
     int out = 0;
     for (int i = 0; i < value->GetArrayLength(); ++i) {
       CefRefPtr<CefV8Value> element = value->GetValue(i);
-      if (element && element->IsObject()) results->SetValue(out++, UpdateOne(element));
+      if (element && element->IsObject()) results->SetValue(out++, UpdateOne(element, index));
     }
     return results;
   }
@@ -427,15 +507,15 @@ void MenuObject::SetIcon(const CefRefPtr<CefV8Value>& value) {
   icon_ = value && value->IsString() ? value->GetStringValue() : CefString();
 }
 
-bool MenuObject::Assign(const CefRefPtr<CefV8Value>& value) {
+bool MenuObject::Assign(const CefRefPtr<CefV8Value>& value, CefString* exception) {
   if (!value) return false;
   if (value->IsArray()) {
-    SetItems(value);
+    SetItems(value, exception);
     return true;
   }
   if (CefRefPtr<MenuObject> other = FromValue(value)) {
     icon_ = other->icon_;
-    if (other->menu_ != menu_) SetItems(other->ItemsValue());
+    if (other->menu_ != menu_) SetItems(other->ItemsValue(), exception);
     return true;
   }
   if (value->IsNull() || value->IsUndefined()) {
@@ -454,14 +534,15 @@ CefRefPtr<CefV8Value> MenuObject::ItemsValue() {
   return items;
 }
 
-void MenuObject::SetItems(const CefRefPtr<CefV8Value>& value) {
+void MenuObject::SetItems(const CefRefPtr<CefV8Value>& value, CefString* exception) {
   if (!menu_) return;
-  menu_->RemoveAll();
-  if (!value || !value->IsArray()) return;
-  for (int i = 0; i < value->GetArrayLength(); ++i) {
-    CefRefPtr<CefV8Value> element = value->GetValue(i);
-    if (element && element->IsObject()) menu_->Append(BuildMenuItem(element));
+  const bool array = value && value->IsArray();
+  if (const char* error = array ? SubmenuNestingError(value) : nullptr) {
+    if (exception) SetException(*exception, error);
+    return;
   }
+  menu_->RemoveAll();
+  if (array) menu_->InsertItems(BuildMenuItems(value), -1);
 }
 
 CefRefPtr<CefV8Value> MenuObject::UpdateSnapshot() {

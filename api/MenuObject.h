@@ -48,12 +48,14 @@ class MenuObject : public CefBase, public std::enable_shared_from_this<MenuObjec
 
   // Menu assignment: an array replaces the items; a menu object gives its icon
   // and (unless it wraps the same menu) its items; null or undefined removes
-  // every item. False for any other value (not handled).
-  bool Assign(const CefRefPtr<CefV8Value>& value);
+  // every item. False for any other value (not handled). Items whose
+  // submenus nest too deep change nothing and set `exception` (when given).
+  bool Assign(const CefRefPtr<CefV8Value>& value, CefString* exception = nullptr);
   // The `items` read: full descriptions, or null without items.
   CefRefPtr<CefV8Value> ItemsValue();
-  // The `items` write: removes every item, then appends each object element.
-  void SetItems(const CefRefPtr<CefV8Value>& value);
+  // The `items` write: removes every item, then appends each object element;
+  // nothing changes when their submenus nest too deep (`exception` is set).
+  void SetItems(const CefRefPtr<CefV8Value>& value, CefString* exception = nullptr);
 
   // Flat descriptions of the items that are no separator and have a tag above
   // 0; null without items.
@@ -96,6 +98,8 @@ MenuItemDescription ReadItemDescription(const CefRefPtr<CefV8Value>& object);
 // A new item from a description object: a separator, or an item with its
 // submenu built as the description says.
 std::shared_ptr<MenuItem> BuildMenuItem(const CefRefPtr<CefV8Value>& description);
+// An item for each object element of `array`, in order.
+std::vector<std::shared_ptr<MenuItem>> BuildMenuItems(const CefRefPtr<CefV8Value>& array);
 
 // Command lookup by tag: the main menu bar, the dock menu, then each tracked
 // menu in list order; nullptr when no item has the tag.

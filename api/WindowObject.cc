@@ -128,7 +128,11 @@ class WindowObjectImpl::Accessor : public CefV8Accessor {
     WindowObjectImpl* window = binding_->window;
     if (!window || !window->frame_) return false;
     std::shared_ptr<WindowObjectImpl> keep = window->shared_from_this();
-    window->Set(index, value);
+    if (index == kMenu) {
+      window->SetMenuProperty(index, value, &exception);
+    } else {
+      window->Set(index, value);
+    }
     return true;
   }
 

@@ -70,7 +70,7 @@ class WindowObjectImpl : public std::enable_shared_from_this<WindowObjectImpl> {
   bool ExecuteMenuMember(int index, const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                          CefString& exception);
   bool GetMenuProperty(int index, CefRefPtr<CefV8Value>& retval);
-  void SetMenuProperty(int index, CefRefPtr<CefV8Value> value);
+  void SetMenuProperty(int index, CefRefPtr<CefV8Value> value, CefString* exception = nullptr);
   void ReleaseMenu();
   CefRefPtr<MenuObject> EnsureMenu();
   // This window's own command callback; true when it handled the command.

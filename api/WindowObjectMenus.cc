@@ -17,9 +17,9 @@ namespace {
 
 constexpr int32_t kQuitTag = 31017;
 
-CefRefPtr<MenuObject> NewMenuObject(const CefV8ValueList& arguments) {
+CefRefPtr<MenuObject> NewMenuObject(const CefV8ValueList& arguments, CefString& exception) {
   CefRefPtr<MenuObject> menu = MenuObject::Create(Menu::Create(std::string()), nullptr);
-  if (arguments.size() == 1) menu->Assign(arguments[0]);
+  if (arguments.size() == 1) menu->Assign(arguments[0], &exception);
   return menu;
 }
 
@@ -42,7 +42,8 @@ bool CallMenuCallback(const CefRefPtr<CefV8Context>& context, const CefRefPtr<Ce
 bool WindowObjectImpl::ExecuteMenuMember(int index, const CefV8ValueList& arguments,
                                          CefRefPtr<CefV8Value>& retval, CefString& exception) {
   if (index == kCreateMenu) {
-    retval = NewMenuObject(arguments)->CreateScriptValue();
+    CefRefPtr<MenuObject> menu = NewMenuObject(arguments, exception);
+    if (exception.empty()) retval = menu->CreateScriptValue();
     return true;
   }
   if (index != kShowPopupMenu) return false;
@@ -56,7 +57,8 @@ bool WindowObjectImpl::ExecuteMenuMember(int index, const CefV8ValueList& argume
   }
   CefRefPtr<MenuObject> menu;
   if (arguments[0]->IsArray()) {
-    menu = NewMenuObject({arguments[0]});
+    menu = NewMenuObject({arguments[0]}, exception);
+    if (!exception.empty()) return true;
   } else {
     menu = MenuObject::FromValue(arguments[0]);
   }
@@ -78,9 +80,10 @@ bool WindowObjectImpl::GetMenuProperty(int index, CefRefPtr<CefV8Value>& retval)
   return true;
 }
 
-void WindowObjectImpl::SetMenuProperty(int index, CefRefPtr<CefV8Value> value) {
+void WindowObjectImpl::SetMenuProperty(int index, CefRefPtr<CefV8Value> value,
+                                       CefString* exception) {
   if (index != kMenu) return;
-  EnsureMenu()->Assign(value);
+  EnsureMenu()->Assign(value, exception);
 }
 
 CefRefPtr<MenuObject> WindowObjectImpl::EnsureMenu() {

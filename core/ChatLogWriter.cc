@@ -89,20 +89,76 @@ bool WriteAllAt(int fd, const std::string& data, off_t offset) {
   return true;
 }
 
-// Where the next rows go in an existing document: over its tail when the
-// document ends with the tail we write; otherwise at its end, so that no byte
-// of a document we did not finish ourselves is ever cut away.
-off_t InsertionPoint(int fd, off_t size) {
-  if (size >= static_cast<off_t>(kTailSize)) {
-    char last[kTailSize];
-    ssize_t n = pread(fd, last, kTailSize, size - static_cast<off_t>(kTailSize));
-    if (n == static_cast<ssize_t>(kTailSize) && std::memcmp(last, kChatLogTail, kTailSize) == 0) {
-      return size - static_cast<off_t>(kTailSize);
+// The end of a complete row, or of the table's opening line in the head.
+const char* const kRowEnds[] = {"</tr>\r\n", "cellspacing=\"0\">\r\n"};
+
+// How far back a broken end is looked for: more than the largest row a page
+// can hand over in one call.
+constexpr off_t kRepairWindow = 32 << 20;
+
+// Where the next rows go in an existing document, and what puts the document
+// back when writing them fails.
+struct Insertion {
+  off_t at = 0;
+  std::string restore;  // written at `at` on failure
+};
+
+// A document whose last write was cut short (a broken row, a partial tail)
+// is cut back to its last complete row. Nothing is cut from a document whose
+// end holds anything we would not have written (text after the closing
+// element, no row at all): the rows then go after its last byte.
+Insertion RepairPoint(int fd, off_t size) {
+  const off_t start = size > kRepairWindow ? size - kRepairWindow : 0;
+  std::string end(static_cast<size_t>(size - start), '\0');
+  ssize_t n = pread(fd, end.data(), end.size(), start);
+  if (n == static_cast<ssize_t>(end.size())) {
+    size_t row_end = std::string::npos;
+    for (const char* marker : kRowEnds) {
+      size_t found = end.rfind(marker);
+      if (found == std::string::npos) continue;
+      found += std::strlen(marker);
+      if (row_end == std::string::npos || found > row_end) row_end = found;
+    }
+    if (row_end != std::string::npos && end.find("</html>", row_end) == std::string::npos) {
+      NIMBRAL_TRACE(kTraceApp) << "ChatLogWriter::WriteRows document ends in a broken row, "
+                                  "cutting "
+                               << end.size() - row_end << " bytes";
+      return Insertion{start + static_cast<off_t>(row_end), kChatLogTail};
     }
   }
   NIMBRAL_TRACE(kTraceApp) << "ChatLogWriter::WriteRows document does not end with the tail, "
                               "appending without cutting";
-  return size;
+  return Insertion{size, std::string()};
+}
+
+// Over the tail when the document ends with the tail we write; otherwise see
+// RepairPoint.
+Insertion InsertionPoint(int fd, off_t size) {
+  if (size >= static_cast<off_t>(kTailSize)) {
+    char last[kTailSize];
+    ssize_t n = pread(fd, last, kTailSize, size - static_cast<off_t>(kTailSize));
+    if (n == static_cast<ssize_t>(kTailSize) && std::memcmp(last, kChatLogTail, kTailSize) == 0) {
+      return Insertion{size - static_cast<off_t>(kTailSize), kChatLogTail};
+    }
+  }
+  return RepairPoint(fd, size);
+}
+
+// Writes `text` at the insertion point and cuts the file after it. When a
+// write fails (a full disk, a quota) the file is cut back to the insertion
+// point and the bytes it had there are written again: the tail needs no more
+// room than it took before, so the document stays as it was, down to its
+// modification time (which decides the next date row).
+void ReplaceEnd(int fd, const Insertion& insertion, const std::string& text,
+                const struct stat& before) {
+  const off_t end = insertion.at + static_cast<off_t>(text.size());
+  if (WriteAllAt(fd, text, insertion.at) && ftruncate(fd, end) == 0) return;
+  const int error = errno;
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  bool restored = ftruncate(fd, insertion.at) == 0 &&
+                  WriteAllAt(fd, insertion.restore, insertion.at) && futimens(fd, times) == 0;
+  NIMBRAL_TRACE(kTraceApp) << "ChatLogWriter::WriteRows write failed (" << std::strerror(error)
+                           << "), " << (restored ? "document restored" : "cannot restore");
 }
 
 bool SameDayOfMonth(int64_t a, int64_t b) {
@@ -117,12 +173,12 @@ void AppendToExisting(const std::string& path, const std::string& rows, int64_t 
   if (fd < 0) return;
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    off_t at = InsertionPoint(fd, info.st_size);
+    Insertion insertion = InsertionPoint(fd, info.st_size);
     std::string text;
     if (!SameDayOfMonth(info.st_mtim.tv_sec, now)) text = DateRow(now);
     text += rows;
     text += kChatLogTail;
-    WriteAllAt(fd, text, at);
+    ReplaceEnd(fd, insertion, text, info);
   }
   close(fd);
 }
@@ -131,8 +187,15 @@ void CreateDocument(const std::string& path, const std::string& head, const std:
                     int64_t now) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  WriteAllAt(fd, head + DateRow(now) + rows + kChatLogTail, 0);
+  const bool written = WriteAllAt(fd, head + DateRow(now) + rows + kChatLogTail, 0);
+  const int error = errno;
   close(fd);
+  // A half-written new document would stay malformed: none is better.
+  if (!written) {
+    unlink(path.c_str());
+    NIMBRAL_TRACE(kTraceApp) << "ChatLogWriter::WriteRows cannot create a document ("
+                             << std::strerror(error) << ")";
+  }
 }
 
 int64_t SystemNow() { return static_cast<int64_t>(time(nullptr)); }

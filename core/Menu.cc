@@ -1,6 +1,8 @@
 #include "core/Menu.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/MenuText.h"
 
@@ -194,6 +196,42 @@ void Menu::RemoveAt(int index) {
   NotifyChanged();
 }
 
+void Menu::InsertItems(std::vector<std::shared_ptr<MenuItem>> items, int index) {
+  items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+  for (const auto& item : items) {
+    if (item->menu_) {
+      // Items that leave another menu (or move inside this one) go one by one.
+      for (auto& each : items) {
+        Insert(each, index);
+        if (index >= 0) ++index;
+      }
+      return;
+    }
+  }
+  if (items.empty()) return;
+  if (index < 0 || index > item_count()) index = item_count();
+  for (auto& item : items) item->menu_ = this;
+  items_.insert(items_.begin() + index, std::make_move_iterator(items.begin()),
+                std::make_move_iterator(items.end()));
+  NotifyChanged();
+}
+
+void Menu::RemoveFirstItemsWithTags(const std::vector<int32_t>& tags) {
+  std::unordered_map<int32_t, size_t> to_remove;  // tag -> how many of its first items
+  for (int32_t tag : tags) ++to_remove[tag];
+  size_t removed = 0;
+  auto kept = std::remove_if(items_.begin(), items_.end(), [&](const auto& item) {
+    auto found = to_remove.find(item->tag());
+    if (found == to_remove.end() || found->second == 0) return false;
+    --found->second;
+    Detach(*item);
+    ++removed;
+    return true;
+  });
+  items_.erase(kept, items_.end());
+  if (removed) NotifyChanged();
+}
+
 void Menu::RemoveAll() {
   if (items_.empty()) return;
   for (auto& item : items_) Detach(*item);
@@ -223,6 +261,16 @@ void Menu::NotifyChanged() {
 
 // ---- Lookup and groups
 
+MenuTagIndex::MenuTagIndex(const Menu& menu) {
+  first_.reserve(menu.items().size());
+  for (const auto& item : menu.items()) first_.emplace(item->tag(), item);  // keeps the first
+}
+
+std::shared_ptr<MenuItem> MenuTagIndex::Find(int32_t tag) const {
+  auto found = first_.find(tag);
+  return found == first_.end() ? nullptr : found->second;
+}
+
 std::shared_ptr<MenuItem> FindItemByTag(const Menu& menu, int32_t tag) {
   return FindItemByTagAt(menu, tag, 0);
 }
@@ -248,10 +296,11 @@ void UpdateRadioGroupByIndex(Menu& menu, int32_t first, int32_t last, int32_t se
 void UpdateRadioGroupByTag(Menu& menu, int32_t first, int32_t last, int32_t selected) {
   // Walks the items rather than the tag range, which may be billions wide;
   // only the first item of each tag counts, as a lookup by tag finds it.
-  for (int index = 0; index < menu.item_count(); ++index) {
-    std::shared_ptr<MenuItem> item = menu.ItemAt(index);
+  std::unordered_set<int32_t> seen;
+  std::vector<std::shared_ptr<MenuItem>> items = menu.items();  // observers may edit the menu
+  for (const auto& item : items) {
     int32_t tag = item->tag();
-    if (tag < first || tag > last || menu.IndexOfItemWithTag(tag) != index) continue;
+    if (!seen.insert(tag).second || tag < first || tag > last) continue;
     item->set_checked(tag == selected);
   }
 }
@@ -308,11 +357,13 @@ std::vector<MenuItemDescription> MenuUpdateSnapshot(const Menu& menu) {
 }
 
 void ApplyMenuUpdate(Menu& menu, const std::vector<MenuItemDescription>& descriptions) {
+  // An update keeps each item's tag, so one index serves the whole run.
+  const MenuTagIndex index(menu);
   for (const MenuItemDescription& description : descriptions) {
     if (description.separator) continue;
     int32_t tag = description.tag.value_or(0);
     if (tag == 0 || tag == -1) continue;
-    if (std::shared_ptr<MenuItem> item = menu.ItemWithTag(tag)) {
+    if (std::shared_ptr<MenuItem> item = index.Find(tag)) {
       ApplyDescription(*item, description);
     }
   }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbral {
@@ -177,8 +178,14 @@ class Menu : public std::enable_shared_from_this<Menu> {
   // menu leaves that menu first.
   void Insert(std::shared_ptr<MenuItem> item, int index);
   void Append(std::shared_ptr<MenuItem> item) { Insert(std::move(item), -1); }
+  // Inserts `items` in their order at `index`, as Insert would one after the
+  // other, in one step (null entries are skipped).
+  void InsertItems(std::vector<std::shared_ptr<MenuItem>> items, int index);
   // Outside 0..count-1: nothing.
   void RemoveAt(int index);
+  // For each tag in `tags`, removes the first item that has it and is still
+  // in the menu (what removing them one by one does), in one step.
+  void RemoveFirstItemsWithTags(const std::vector<int32_t>& tags);
   void RemoveAll();
 
   MenuDelegate* delegate() const { return delegate_; }
@@ -197,6 +204,18 @@ class Menu : public std::enable_shared_from_this<Menu> {
   std::vector<std::shared_ptr<MenuItem>> items_;
   MenuDelegate* delegate_ = nullptr;
   std::vector<MenuObserver*> observers_;
+};
+
+// The first item of each tag at the top level of a menu, taken once for a
+// run of look-ups while the menu's items stay as they are.
+class MenuTagIndex {
+ public:
+  explicit MenuTagIndex(const Menu& menu);
+  // nullptr when no item has the tag.
+  std::shared_ptr<MenuItem> Find(int32_t tag) const;
+
+ private:
+  std::unordered_map<int32_t, std::shared_ptr<MenuItem>> first_;
 };
 
 // The first item with `tag` at the top level of `menu`, else depth-first

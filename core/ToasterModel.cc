@@ -74,6 +74,15 @@ std::string ToasterModelBase::ReplaceId() const {
   return notification_ ? notification_->ReplaceId() : std::string();
 }
 
+bool ToasterModelBase::RequiresInteraction() const {
+  return notification_ && notification_->RequiresInteraction();
+}
+
+void ToasterModelBase::LoadIcon(std::function<void(const std::string& bytes)> done) {
+  if (!notification_) return done(std::string());
+  notification_->LoadIcon(std::move(done));
+}
+
 void ToasterModelBase::ResetSequenceForTesting() { g_last_sequence_number = 0; }
 
 }  // namespace nimbral

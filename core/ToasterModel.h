@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,11 @@ class ToastNotification {
   virtual std::string Body() const = 0;
   // The page's tag for the notification; may be empty.
   virtual std::string ReplaceId() const = 0;
+  // Whether the notification stays until the user acts on it.
+  virtual bool RequiresInteraction() const { return false; }
+  // The icon's encoded image, loaded the way the page loads its resources;
+  // `done` runs once on the UI thread, with empty bytes when there is none.
+  virtual void LoadIcon(std::function<void(const std::string& bytes)> done) { done(std::string()); }
   virtual void Displayed() = 0;
   virtual void Error(const std::string& message) = 0;
   virtual void Closed(bool by_user) = 0;
@@ -56,6 +62,9 @@ class ToasterModelBase {
   std::string Title() const;
   std::string Body() const;
   std::string ReplaceId() const;
+  bool RequiresInteraction() const;
+  // The notification's icon (see ToastNotification::LoadIcon).
+  void LoadIcon(std::function<void(const std::string& bytes)> done);
 
   int32_t sequence_number() const { return sequence_number_; }
   int32_t display_ms() const { return display_ms_; }

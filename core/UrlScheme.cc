@@ -40,21 +40,39 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
-// Whether a mailto URL's query names a field that attaches files.
+// A query field's name as a mail program may end up reading it: decoded
+// (again while escapes remain: "%2561" is "a" after two rounds), cut at the
+// first NUL (C strings end there), without white space or other controls
+// (which some programs drop), in lower case.
+std::string FieldNameAsRead(std::string name) {
+  for (int round = 0; round < 4; ++round) {
+    std::string decoded = PercentDecoded(name);
+    if (decoded == name) break;
+    name = decoded;
+  }
+  name = name.substr(0, name.find('\0'));
+  std::string kept;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) continue;
+    kept += static_cast<char>(std::tolower(byte));
+  }
+  return kept;
+}
+
+// Whether a mailto URL's query names a field that attaches files. Fields are
+// split at "&", ";" and any further "?", so that no way of writing the name
+// slips past.
 bool MailtoAttachesFiles(const std::string& url) {
   size_t query = url.find('?');
   if (query == std::string::npos) return false;
   std::string fields = url.substr(query + 1);
   size_t start = 0;
   while (start <= fields.size()) {
-    size_t end = fields.find_first_of("&;", start);
+    size_t end = fields.find_first_of("&;?", start);
     if (end == std::string::npos) end = fields.size();
     std::string field = fields.substr(start, end - start);
-    std::string name = Lower(PercentDecoded(field.substr(0, field.find('='))));
-    // Trimmed: some mail programs ignore white space around the name.
-    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
-    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front())))
-      name.erase(0, 1);
+    std::string name = FieldNameAsRead(field.substr(0, field.find('=')));
     if (name == "attach" || name == "attachment") return true;
     start = end + 1;
   }

@@ -6,6 +6,7 @@
 
 #include "core/ToasterModel.h"
 #include "engine/Notification.h"
+#include "main/NotificationIconLoader.h"
 
 namespace nimbral {
 
@@ -22,6 +23,9 @@ class NotificationToast : public ToastNotification {
   std::string Title() const override { return notification_->GetTitle(); }
   std::string Body() const override { return notification_->GetBody(); }
   std::string ReplaceId() const override { return notification_->GetReplaceId(); }
+  void LoadIcon(std::function<void(const std::string& bytes)> done) override {
+    LoadNotificationIcon(notification_->GetIconURL(), kMaxNotificationIconBytes, std::move(done));
+  }
   void Displayed() override { notification_->DispatchDisplayEvent(); }
   void Error(const std::string& message) override { notification_->DispatchErrorEvent(message); }
   void Closed(bool by_user) override { notification_->DispatchCloseEvent(by_user); }

@@ -72,12 +72,21 @@ void InstallSecretStore() {
   nimbral::SecretStore::SetDefault(store);
 }
 
+// How the program introduces itself to the desktop's notification server:
+// the installed desktop entry and icon let the desktop group its
+// notifications and apply the user's settings for it.
+nimbral::DesktopNotifierIdentity NotifierIdentity(const std::string& app_name) {
+  return nimbral::DesktopNotifierIdentity{app_name, nimbral::kApplicationId,
+                                          nimbral::kApplicationId};
+}
+
 // Plain notifications go to the session bus's notification server; the bus is
 // reached when the first toast (or toast setting) needs it.
 void InstallToastBridge(const std::string& app_name) {
   nimbral::ToasterController::SetViewFactory([app_name]() {
     return std::make_shared<nimbral::DesktopToasterView>(
-        nimbral::CreateDesktopNotifier(app_name, "nimbral"));
+        nimbral::CreateDesktopNotifier(NotifierIdentity(app_name)),
+        [](std::function<void()> task) { nimbral::PostTask(nimbral::ThreadId::kUI, task); });
   });
 }
 
@@ -143,10 +152,10 @@ int main(int argc, char* argv[]) {
   SetBrowserCommands(CreateBrowserCommands().release());
   SystemIntegration::Start(CreatePowerMonitor());
   CaptureService::GetInstance()->set_portal_capturer(&CaptureWithScreenshotPortal);
-  // Host names are resolved on the file thread; results come back to the UI thread.
+  // Host names are resolved on the port's own look-up threads; results come
+  // back to the UI thread.
   SetReachabilityPortFactory([]() {
     return CreateReachabilityPort(
-        [](std::function<void()> task) { PostTask(ThreadId::kFile, std::move(task)); },
         [](std::function<void()> task) { PostTask(ThreadId::kUI, std::move(task)); });
   });
   // Global hot keys, made on the first registration; a press is a menu command

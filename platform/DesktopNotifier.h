@@ -4,16 +4,26 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nimbral {
+
+// A button on a notification besides its default action (a click on it).
+struct DesktopNotificationAction {
+  std::string key;    // reported back when the user picks it
+  std::string label;  // shown
+};
 
 // One notification as the desktop's notification server receives it.
 struct DesktopNotificationRequest {
   std::string title;
-  std::string body;          // plain text; the notifier escapes it where the server reads markup
-  std::string icon_url;      // empty: no icon
-  uint32_t replaces_id = 0;  // the server's id of a notification this one replaces
-  int32_t expire_timeout_ms = -1;  // -1: the server's default
+  std::string body;  // plain text; the notifier escapes it where the server reads markup
+  // An encoded image (PNG, JPEG, ...): the notifier decodes and scales it and
+  // sends the pixels. Empty, or bytes that hold no image: no picture.
+  std::string icon_bytes;
+  uint32_t replaces_id = 0;        // the server's id of a notification this one replaces
+  int32_t expire_timeout_ms = -1;  // -1: the server decides; 0: until the user acts
+  std::vector<DesktopNotificationAction> actions;
 };
 
 // Why the server closed a notification (its own numbering).
@@ -30,6 +40,9 @@ class DesktopNotifierObserver {
   virtual ~DesktopNotifierObserver() = default;
   // The user activated the notification's default action.
   virtual void OnNotificationClicked(uint32_t id, const std::string& activation_token) = 0;
+  // The user picked one of the request's own actions.
+  virtual void OnNotificationAction(uint32_t id, const std::string& action,
+                                    const std::string& activation_token) {}
   virtual void OnNotificationClosed(uint32_t id, uint32_t reason) = 0;
   // The server has left the bus: none of its notifications will be answered.
   virtual void OnServiceGone() = 0;
@@ -48,9 +61,15 @@ class DesktopNotifier {
   virtual void CloseNotification(uint32_t id) = 0;
 };
 
-// The session bus's notification server; nullptr without a session bus.
-// Defined by the desktop implementation, so only the executable links it.
-std::unique_ptr<DesktopNotifier> CreateDesktopNotifier(const std::string& app_name,
-                                                       const std::string& desktop_entry);
+// The names the program gives the server with every notification.
+struct DesktopNotifierIdentity {
+  std::string app_name;       // shown as the sender
+  std::string desktop_entry;  // the installed desktop entry's id, without ".desktop"
+  std::string app_icon;       // the program's icon name
+};
+
+// The session bus's notification server. Defined by the desktop
+// implementation, so only the executable links it.
+std::unique_ptr<DesktopNotifier> CreateDesktopNotifier(const DesktopNotifierIdentity& identity);
 
 }  // namespace nimbral

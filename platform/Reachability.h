@@ -7,10 +7,15 @@
 
 namespace nimbral {
 
-// The reachability port of this platform: hosts are evaluated with
-// `blocking` (a worker thread) and reported with `ui` (the UI thread, which
-// must run this platform's main loop). Defined by the platform
+// Threads that resolve watched hosts at once: more than one, so that one
+// slow name does not hold up the others.
+constexpr size_t kReachabilityLookupThreads = 4;
+
+// The reachability port of this platform: hosts are resolved on look-up
+// threads of the port's own (LookupThreads; never the file thread, whose
+// other work must not wait for a slow name) and reported with `ui` (the UI
+// thread, which must run this platform's main loop). Defined by the platform
 // implementation, so only the executable links it.
-std::unique_ptr<ReachabilityPort> CreateReachabilityPort(TaskPoster blocking, TaskPoster ui);
+std::unique_ptr<ReachabilityPort> CreateReachabilityPort(TaskPoster ui);
 
 }  // namespace nimbral

@@ -1,6 +1,7 @@
 #include "platform/ReachabilityWatcher.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace nimbral {
 
@@ -8,6 +9,9 @@ namespace nimbral {
 struct ReachabilityWatcher::WatchState {
   std::string host;
   FlagsCallback callback;
+  // Set while an evaluation waits for a blocking thread: a burst of network
+  // changes queues one look-up per host, not one per change.
+  std::shared_ptr<std::atomic<bool>> queued = std::make_shared<std::atomic<bool>>(false);
 };
 
 class ReachabilityWatcher::Target : public ReachabilityTarget {
@@ -33,7 +37,9 @@ ReachabilityWatcher::~ReachabilityWatcher() = default;
 
 std::unique_ptr<ReachabilityTarget> ReachabilityWatcher::Watch(const std::string& host,
                                                                FlagsCallback callback) {
-  auto state = std::make_shared<WatchState>(WatchState{host, std::move(callback)});
+  auto state = std::make_shared<WatchState>();
+  state->host = host;
+  state->callback = std::move(callback);
   watches_.push_back(state);
   Evaluate(state);
   return std::make_unique<Target>(this, std::move(state));
@@ -44,10 +50,12 @@ void ReachabilityWatcher::NetworkChanged() {
 }
 
 void ReachabilityWatcher::Evaluate(const std::shared_ptr<WatchState>& state) {
+  if (state->queued->exchange(true)) return;  // the waiting look-up will see the change
   std::weak_ptr<WatchState> weak = state;
   std::shared_ptr<ReachabilityProbe> probe = probe_;
   TaskPoster ui = ui_;
-  blocking_([weak, probe, ui, host = state->host]() {
+  blocking_([weak, probe, ui, host = state->host, queued = state->queued]() {
+    queued->store(false);
     uint32_t flags = probe->HostFlags(host);
     ui([weak, flags]() {
       std::shared_ptr<WatchState> alive = weak.lock();

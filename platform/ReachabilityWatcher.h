@@ -26,9 +26,10 @@ class ReachabilityProbe {
   virtual std::vector<std::string> Ipv4Addresses() = 0;
 };
 
-// A reachability port over a probe: each watched host is evaluated on the
+// A reachability port over a probe: each watched host is evaluated on a
 // blocking thread and its flags handed back on the UI thread, once when it
-// is added and again after each NetworkChanged. Results for a watch that has
+// is added and again after each NetworkChanged (a host whose look-up still
+// waits for a thread is not queued twice). Results for a watch that has
 // ended meanwhile are dropped. UI thread only.
 class ReachabilityWatcher : public ReachabilityPort {
  public:

@@ -22,6 +22,11 @@ class UpdatePresenter {
   virtual void ShowCheckFailed(const std::string& app_name, const std::string& reason) = 0;
 };
 
+// The body of the new-version notification. The version comes from the
+// update feed (outside input) and servers may read bodies as markup, so it is
+// escaped: a version such as "<img src=...>" shows as text.
+std::string NewVersionNotificationBody(const std::string& version);
+
 // This platform's presenter; only the executable links it.
 std::unique_ptr<UpdatePresenter> CreateUpdatePresenter();
 

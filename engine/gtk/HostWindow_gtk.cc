@@ -1,5 +1,7 @@
 #include "engine/gtk/HostWindow_gtk.h"
 
+#include <gdk/gdkx.h>
+
 #include "engine/Tasks.h"
 #include "engine/gtk/ToastWindow_gtk.h"
 
@@ -66,7 +68,14 @@ void HostWindowGtk::Activate(const std::string& activation_token) {
   if (!activation_token.empty()) {
     gtk_window_set_startup_id(GTK_WINDOW(window_), activation_token.c_str());
   }
-  Show();
+  gtk_widget_show(window_);
+  // A window manager brings a window forward over the one the user works in
+  // only with a time stamp later than the user's last action there. The
+  // user has just acted (on a notification, say), so the X server's time now
+  // is such a stamp; the time of our own last event would not be.
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  guint32 time = gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(GTK_WINDOW(window_), time);
 }
 
 void HostWindowGtk::SetToastSize(int width, int height) {

@@ -15,22 +15,26 @@ const char kService[] = "org.freedesktop.Notifications";
 const char kPath[] = "/org/freedesktop/Notifications";
 const char kInterface[] = "org.freedesktop.Notifications";
 const char kCategory[] = "im.received";
+const char kDefaultAction[] = "default";
+// How long the first notifications wait for the server's capabilities. A
+// server that answers later (or never) delays them no further: they go out
+// with what is known, and a late answer still counts for the ones after.
+const int kCapabilitiesTimeoutMs = 2000;
 
 // The session bus's notification server over GDBus. The bus connection is made
-// asynchronously; requests made meanwhile wait for it and for the server's
-// capabilities. Signals count only when they come from the current owner of
-// the server's name. UI thread.
+// asynchronously; requests made meanwhile wait for it and, for a short while,
+// for the server's capabilities. Signals count only when they come from the
+// current owner of the server's name. UI thread.
 class DesktopNotifierGtk : public DesktopNotifier {
  public:
-  DesktopNotifierGtk(std::string app_name, std::string desktop_entry)
-      : app_name_(std::move(app_name)),
-        desktop_entry_(std::move(desktop_entry)),
-        cancellable_(g_cancellable_new()) {
+  explicit DesktopNotifierGtk(DesktopNotifierIdentity identity)
+      : identity_(std::move(identity)), cancellable_(g_cancellable_new()) {
     g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &DesktopNotifierGtk::OnBus, this);
   }
 
   ~DesktopNotifierGtk() override {
     g_cancellable_cancel(cancellable_);
+    if (capabilities_timer_) g_source_remove(capabilities_timer_);
     if (watch_id_) g_bus_unwatch_name(watch_id_);
     if (connection_) {
       for (guint id : subscriptions_) g_dbus_connection_signal_unsubscribe(connection_, id);
@@ -42,10 +46,13 @@ class DesktopNotifierGtk : public DesktopNotifier {
   void SetObserver(DesktopNotifierObserver* observer) override { observer_ = observer; }
 
   void Notify(const DesktopNotificationRequest& request, NotifyCallback done) override {
-    if (failed_) return done(false, 0);
-    if (request.icon_url.empty()) return Queue(request, nullptr, std::move(done));
-    FetchNotificationIcon(
-        request.icon_url, cancellable_,
+    if (failed_) {
+      NIMBRAL_LOG(kLogError) << "Desktop notification not shown: no session bus";
+      return done(false, 0);
+    }
+    if (request.icon_bytes.empty()) return Queue(request, nullptr, std::move(done));
+    DecodeNotificationIcon(
+        request.icon_bytes, cancellable_,
         [this, request, done](GVariant* image_data) { Queue(request, image_data, done); });
   }
 
@@ -79,30 +86,38 @@ class DesktopNotifierGtk : public DesktopNotifier {
   void Send(const DesktopNotificationRequest& request, GVariant* image_data, NotifyCallback done) {
     if (!connection_) {
       if (image_data) g_variant_unref(image_data);
+      NIMBRAL_LOG(kLogError) << "Desktop notification not shown: no session bus";
       return done(false, 0);
     }
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    g_variant_builder_add(&actions, "s", "default");
+    g_variant_builder_add(&actions, "s", kDefaultAction);
     g_variant_builder_add(&actions, "s", "");
+    for (const DesktopNotificationAction& action : request.actions) {
+      g_variant_builder_add(&actions, "s", action.key.c_str());
+      g_variant_builder_add(&actions, "s", action.label.c_str());
+    }
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry",
-                          g_variant_new_string(desktop_entry_.c_str()));
+                          g_variant_new_string(identity_.desktop_entry.c_str()));
     g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(kCategory));
     if (image_data) {
       g_variant_builder_add(&hints, "{sv}", "image-data", image_data);
       g_variant_unref(image_data);
     }
     std::string body = request.body;
-    if (body_markup_) {
+    // Until the server has said, its markup is assumed: text shown escaped
+    // beats a page's text read as markup.
+    if (body_markup_ || !capabilities_known_) {
       gchar* escaped = g_markup_escape_text(body.c_str(), -1);
       body = escaped;
       g_free(escaped);
     }
-    GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), request.replaces_id,
-                                         "", request.title.c_str(), body.c_str(), &actions, &hints,
-                                         request.expire_timeout_ms);
+    GVariant* parameters =
+        g_variant_new("(susssasa{sv}i)", identity_.app_name.c_str(), request.replaces_id,
+                      identity_.app_icon.c_str(), request.title.c_str(), body.c_str(), &actions,
+                      &hints, request.expire_timeout_ms);
     g_dbus_connection_call(connection_, kService, kPath, kInterface, "Notify", parameters,
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
                            &DesktopNotifierGtk::OnNotifyReply, new CallData{this, std::move(done)});
@@ -117,7 +132,7 @@ class DesktopNotifierGtk : public DesktopNotifier {
       uint32_t id = 0;
       if (reply) g_variant_get(reply, "(u)", &id);
       if (error) {
-        NIMBRAL_TRACE(kTraceToaster) << "DesktopNotifier Notify failed: " << error->message;
+        NIMBRAL_LOG(kLogError) << "Desktop notification not shown: " << error->message;
       }
       call->done(reply != nullptr && id != 0, id);
     }
@@ -148,9 +163,16 @@ class DesktopNotifierGtk : public DesktopNotifier {
     self->watch_id_ = g_bus_watch_name_on_connection(
         connection, kService, G_BUS_NAME_WATCHER_FLAGS_NONE, &DesktopNotifierGtk::OnNameAppeared,
         &DesktopNotifierGtk::OnNameVanished, self, nullptr);
-    g_dbus_connection_call(connection, kService, kPath, kInterface, "GetCapabilities", nullptr,
-                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_,
-                           &DesktopNotifierGtk::OnCapabilities, self);
+    self->AskCapabilities();
+    self->capabilities_timer_ =
+        g_timeout_add(kCapabilitiesTimeoutMs, &DesktopNotifierGtk::OnCapabilitiesLate, self);
+  }
+
+  // Asks the current server what it can do; the answer may come at any time.
+  void AskCapabilities() {
+    g_dbus_connection_call(connection_, kService, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           &DesktopNotifierGtk::OnCapabilities, this);
   }
 
   static void OnCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
@@ -162,18 +184,39 @@ class DesktopNotifierGtk : public DesktopNotifier {
     }
     auto* self = static_cast<DesktopNotifierGtk*>(data);
     if (reply) {
+      bool body_markup = false;
       GVariantIter* iter = nullptr;
       const char* capability = nullptr;
       g_variant_get(reply, "(as)", &iter);
       while (g_variant_iter_next(iter, "&s", &capability)) {
-        if (g_strcmp0(capability, "body-markup") == 0) self->body_markup_ = true;
+        if (g_strcmp0(capability, "body-markup") == 0) body_markup = true;
       }
       g_variant_iter_free(iter);
       g_variant_unref(reply);
+      self->body_markup_ = body_markup;
+      self->capabilities_known_ = true;
     }
     g_clear_error(&error);
-    self->ready_ = true;
-    self->Flush();
+    self->Ready();
+  }
+
+  static gboolean OnCapabilitiesLate(gpointer data) {
+    auto* self = static_cast<DesktopNotifierGtk*>(data);
+    self->capabilities_timer_ = 0;
+    if (!self->ready_) {
+      NIMBRAL_TRACE(kTraceToaster) << "DesktopNotifier: no capabilities yet; sending anyway";
+    }
+    self->Ready();
+    return G_SOURCE_REMOVE;
+  }
+
+  void Ready() {
+    if (capabilities_timer_) {
+      g_source_remove(capabilities_timer_);
+      capabilities_timer_ = 0;
+    }
+    ready_ = true;
+    Flush();
   }
 
   void Flush() {
@@ -205,6 +248,8 @@ class DesktopNotifierGtk : public DesktopNotifier {
     auto* self = static_cast<DesktopNotifierGtk*>(data);
     self->owner_ = owner ? owner : "";
     NIMBRAL_TRACE(kTraceToaster) << "DesktopNotifier: server " << self->owner_;
+    // A server that came later may read markup differently.
+    if (self->ready_) self->AskCapabilities();
   }
 
   static void OnNameVanished(GDBusConnection* connection, const gchar* name, gpointer data) {
@@ -212,9 +257,10 @@ class DesktopNotifierGtk : public DesktopNotifier {
     bool had_owner = !self->owner_.empty();
     self->owner_.clear();
     self->tokens_.clear();
-    if (had_owner) {
-      NIMBRAL_TRACE(kTraceToaster) << "DesktopNotifier: server gone";
-    }
+    // No owner from the start is no news: notifications sent meanwhile learn
+    // from their own answers that nobody shows them.
+    if (!had_owner) return;
+    NIMBRAL_TRACE(kTraceToaster) << "DesktopNotifier: server gone";
     if (self->observer_) self->observer_->OnServiceGone();
   }
 
@@ -234,9 +280,13 @@ class DesktopNotifierGtk : public DesktopNotifier {
       uint32_t id = 0;
       const char* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
-      if (g_strcmp0(action, "default") != 0) return;
       std::string token = self->TakeToken(id);
-      if (self->observer_) self->observer_->OnNotificationClicked(id, token);
+      if (!self->observer_) return;
+      if (g_strcmp0(action, kDefaultAction) == 0) {
+        self->observer_->OnNotificationClicked(id, token);
+      } else {
+        self->observer_->OnNotificationAction(id, action, token);
+      }
     } else if (g_strcmp0(member, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
       uint32_t id = 0;
@@ -255,15 +305,16 @@ class DesktopNotifierGtk : public DesktopNotifier {
     return token;
   }
 
-  std::string app_name_;
-  std::string desktop_entry_;
+  DesktopNotifierIdentity identity_;
   GCancellable* cancellable_;
+  guint capabilities_timer_ = 0;
   GDBusConnection* connection_ = nullptr;
   std::vector<guint> subscriptions_;
   guint watch_id_ = 0;
   std::string owner_;
   bool ready_ = false;
   bool failed_ = false;
+  bool capabilities_known_ = false;
   bool body_markup_ = false;
   std::deque<Pending> waiting_;
   std::map<uint32_t, std::string> tokens_;
@@ -272,9 +323,8 @@ class DesktopNotifierGtk : public DesktopNotifier {
 
 }  // namespace
 
-std::unique_ptr<DesktopNotifier> CreateDesktopNotifier(const std::string& app_name,
-                                                       const std::string& desktop_entry) {
-  return std::make_unique<DesktopNotifierGtk>(app_name, desktop_entry);
+std::unique_ptr<DesktopNotifier> CreateDesktopNotifier(const DesktopNotifierIdentity& identity) {
+  return std::make_unique<DesktopNotifierGtk>(identity);
 }
 
 }  // namespace nimbral

@@ -1,5 +1,7 @@
 #include "platform/Reachability.h"
 
+#include "platform/LookupThreads.h"
+
 #include "platform/gtk/NetlinkChangeWatch_gtk.h"
 #include "platform/gtk/RouteProbe_gtk.h"
 
@@ -14,8 +16,9 @@ constexpr unsigned kCoalesceMs = 300;
 // addresses or routes.
 class LinuxReachabilityPort : public ReachabilityPort {
  public:
-  LinuxReachabilityPort(TaskPoster blocking, TaskPoster ui)
-      : watcher_(std::make_shared<RouteProbe>(), std::move(blocking), std::move(ui)),
+  explicit LinuxReachabilityPort(TaskPoster ui)
+      : lookups_(kReachabilityLookupThreads),
+        watcher_(std::make_shared<RouteProbe>(), lookups_.Poster(), std::move(ui)),
         changes_([this]() { watcher_.NetworkChanged(); }, kCoalesceMs) {}
 
   std::unique_ptr<ReachabilityTarget> Watch(const std::string& host,
@@ -26,14 +29,15 @@ class LinuxReachabilityPort : public ReachabilityPort {
   std::vector<std::string> Ipv4Addresses() override { return watcher_.Ipv4Addresses(); }
 
  private:
+  LookupThreads lookups_;
   ReachabilityWatcher watcher_;
   NetlinkChangeWatch changes_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReachabilityPort> CreateReachabilityPort(TaskPoster blocking, TaskPoster ui) {
-  return std::make_unique<LinuxReachabilityPort>(std::move(blocking), std::move(ui));
+std::unique_ptr<ReachabilityPort> CreateReachabilityPort(TaskPoster ui) {
+  return std::make_unique<LinuxReachabilityPort>(std::move(ui));
 }
 
 }  // namespace nimbral

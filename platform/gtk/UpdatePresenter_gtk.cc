@@ -27,7 +27,7 @@ class UpdatePresenterGtk : public UpdatePresenter {
     GDBusConnection* bus = Bus();
     if (!bus) return;
     std::string summary = "A new version of " + app_name + " is available";
-    std::string body = "Version " + version + " is ready to download.";
+    std::string body = NewVersionNotificationBody(version);
     const gchar* actions[] = {kDownloadAction, "Download", nullptr};
     auto* pending = new std::function<void()>(std::move(download));
     g_dbus_connection_call(

@@ -10,6 +10,7 @@
   menus-tray.py call METHOD ...  calls an item method with int32 arguments (Activate 10 10)
   menus-tray.py interfaces       compares the item's and the menu's introspection with the
                                  published interface definitions; prints each difference
+  menus-tray.py property NAME    prints another of its properties (empty when missing)
 Exit status 2 when no item is registered with the watcher yet.
 """
 import json
@@ -223,6 +224,9 @@ def main():
     elif command == "status":
         _, properties = item_properties()
         print(str(properties["Status"]))
+    elif command == "property":
+        _, properties = item_properties()
+        print(str(properties.get(sys.argv[2], "")))
 
 
 if __name__ == "__main__":

@@ -173,17 +173,29 @@ TEST_F(MenuObjectScriptTest, UpdateRebuildsItemsAndSubmenus) {
   });
 }
 
-TEST_F(MenuObjectScriptTest, SubmenusNestOnlySoDeep) {
-  // A menu copied into its own item again and again, and a deep literal.
+TEST_F(MenuObjectScriptTest, SubmenusNestingPastTheLimitThrowAndChangeNothing) {
+  const char* too_deep = "throws: menu limit: submenus may nest at most 32 levels";
   ExpectCases({
-      {"var m = app.menu; m.items = [{title: 'a', tag: 1}]; "
-       "for (var i = 0; i < 200; i++) m.update({tag: 1, title: 'a', submenu: m}); "
+      // A menu copied into its own item again and again: the 33rd level throws.
+      {"var m = app.dockMenu; m.items = [{title: 'a', tag: 1}]; var failed = -1, why = ''; "
+       "for (var i = 0; i < 200 && failed < 0; i++) { try { m.update({tag: 1, title: 'a', "
+       "submenu: m}); } catch (e) { failed = i; why = String(e.message || e); } } "
        "var depth = 0, s = m; while (s && s.itemByTag(1) && s.itemByTag(1).submenu) "
-       "{ s = s.itemByTag(1).submenu; depth++; } depth <= 33 && depth >= 30",
-       "true"},
+       "{ s = s.itemByTag(1).submenu; depth++; } [failed, depth, why].join()",
+       "\"32,32,menu limit: submenus may nest at most 32 levels\""},
+      // Every way of giving a menu items refuses the chain whole.
+      {"app.menu = [{title: 'keep', tag: 7}]; app.menu.items = [{tag: 5, submenu: m}]", too_deep},
+      {"app.menu.insertItemByIndex([{tag: 6}, {tag: 5, submenu: m}], 0)", too_deep},
+      {"app.menu.insertItemByTag({tag: 5, submenu: m}, 7)", too_deep},
+      {"app.menu.update({tag: 7, submenu: [{tag: 8, submenu: m}]})", too_deep},
+      {"app.menu = [{tag: 5, submenu: m}]", too_deep},
+      {"app.menu.items.map(function (i) { return i.title + i.tag + !!i.submenu; }).join()",
+       "\"keep7false\""},
+      // One level less is built.
+      {"app.menu.update({tag: 7, submenu: m.itemByTag(1).submenu.items}).tag", "7"},
       // A literal deeper than the bridge carries is refused with the bridge's own word.
       {"var d = {title: 'x', tag: 2}; for (var j = 0; j < 40; j++) d = {title: 'x', tag: 2, "
-       "submenu: [d]}; m.items = [d]; m.itemCount",
+       "submenu: [d]}; app.menu.items = [d]; app.menu.itemCount",
        "throws: bridge limit: a value may nest at most 32 levels"},
   });
 }

@@ -30,47 +30,6 @@ std::string NamespaceOf(const char* pid) {
   return length > 0 ? std::string(target, length) : std::string();
 }
 
-// One worker thread with a queue, standing in for the host's file thread.
-class Worker {
- public:
-  Worker() : thread_([this]() { Run(); }) {}
-  ~Worker() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  void Post(std::function<void()> task) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this]() { return stop_ || !tasks_.empty(); });
-        if (stop_) return;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 // The main loop's idle queue, as the host's UI thread.
 void PostToMainLoop(std::function<void()> task) {
   auto* heap = new std::function<void()>(std::move(task));
@@ -160,9 +119,7 @@ TEST_F(NetnsReachabilityTest, RouteProbeAnswersFromTheKernelRoutes) {
 }
 
 TEST_F(NetnsReachabilityTest, PortReportsEachBurstOfChangesOnce) {
-  Worker worker;
-  std::unique_ptr<ReachabilityPort> port = CreateReachabilityPort(
-      [&worker](std::function<void()> task) { worker.Post(std::move(task)); }, &PostToMainLoop);
+  std::unique_ptr<ReachabilityPort> port = CreateReachabilityPort(&PostToMainLoop);
   std::vector<uint32_t> reports;
   auto watch = port->Watch("192.0.2.10", [&](uint32_t flags) { reports.push_back(flags); });
   ASSERT_TRUE(RunLoopUntil([&]() { return reports.size() == 1; }, 10000));

@@ -1,6 +1,8 @@
 #include "core/ChatLogWriter.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -194,27 +196,86 @@ TEST_F(ChatLogWriterTest, DeleteOperations) {
   EXPECT_EQ(ReadFileBytes(DocumentPath()).compare(0, sizeof(kHead) - 1, kHead), 0);
 }
 
-TEST_F(ChatLogWriterTest, DocumentNotEndingWithTheTailKeepsEveryByte) {
+const char kRowX[] =
+    "<tr><!--ts:1707127200--><td class=\"remote\">Pal (1):</td>"
+    "<td class=\"msg\" width=\"100%\">x</td></tr>\r\n";
+
+TEST_F(ChatLogWriterTest, DocumentNotEndingWithTheTailKeepsEveryByteUnlessItsLastWriteBroke) {
+  const std::string row = "<tr><td colspan=\"2\" class=\"event\">e</td></tr>\r\n";
   struct Case {
     const char* name;
     std::string existing;
+    std::string kept;  // what remains before the new row
   };
   const std::vector<Case> cases = {
-      {"shorter than the tail", "<html>"},
-      {"cut mid-row", std::string(kHead) + "<tr><td>half"},
-      {"edited after the tail", std::string(kHead) + kTail + "\n"},
+      {"shorter than the tail", "<html>", "<html>"},
+      {"edited after the tail", std::string(kHead) + kTail + "\n",
+       std::string(kHead) + kTail + "\n"},
+      {"no row, no table", "<p>notes</p>", "<p>notes</p>"},
+      // What an interrupted write leaves: the broken part goes.
+      {"cut mid-row", std::string(kHead) + row + "<tr><td>half", std::string(kHead) + row},
+      {"cut in the tail", std::string(kHead) + row + "</table>\r\n<a na", std::string(kHead) + row},
+      {"cut in the first row", std::string(kHead) + "<tr><!--ts:17", kHead},
   };
   for (const Case& c : cases) {
     WriteFileBytes(DocumentPath(), c.existing);
     SetModificationTime(DocumentPath(), kDay1);
     AppendAt(Message("pal one", "Pal", kDay1, "1", "x"));
-    EXPECT_EQ(ReadFileBytes(DocumentPath()),
-              c.existing +
-                  "<tr><!--ts:1707127200--><td class=\"remote\">Pal (1):</td>"
-                  "<td class=\"msg\" width=\"100%\">x</td></tr>\r\n" +
-                  kTail)
-        << c.name;
+    EXPECT_EQ(ReadFileBytes(DocumentPath()), c.kept + kRowX + kTail) << c.name;
   }
+}
+
+// Lets files grow only to `bytes` while it lives, as a full disk would: a
+// write past the limit is cut short or fails (the signal it raises is ignored).
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    previous_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    struct rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  struct rlimit previous_;
+  void (*previous_handler_)(int);
+};
+
+TEST_F(ChatLogWriterTest, FailedWriteLeavesThePreviousDocumentAndLaterWritesGoOn) {
+  AppendAt(Message("pal one", "Pal", kDay1, "1", "x"));
+  const std::string before = ReadFileBytes(DocumentPath());
+  for (size_t room : {0, 10, 59}) {
+    {
+      ScopedFileSizeLimit full(before.size() + room);
+      writer_.AppendMessage(Message("pal one", "Pal", kDay1, "2", "no room"), style_);
+      writer_.AppendEvent("first second", "pal one", "no room either");
+    }
+    EXPECT_EQ(ReadFileBytes(DocumentPath()), before) << room << " bytes free";
+  }
+  AppendAt(Message("pal one", "Pal", kDay1Later, "3", "room again"));
+  EXPECT_EQ(ReadFileBytes(DocumentPath()),
+            std::string(kHead) +
+                "<tr><!--ts:1707127200--><td colspan=\"2\" class=\"time\">Monday, February 5, "
+                "2024</td></tr>\r\n" +
+                kRowX +
+                "<tr><!--ts:1707127530--><td class=\"remote\">Pal (3):</td>"
+                "<td class=\"msg\" width=\"100%\">room again</td></tr>\r\n" +
+                kTail);
+}
+
+TEST_F(ChatLogWriterTest, NewDocumentThatCannotBeWrittenWholeIsNotLeftBehind) {
+  {
+    ScopedFileSizeLimit full(100);
+    writer_.AppendMessage(Message("pal one", "Pal", kDay1, "1", "x"), style_);
+  }
+  EXPECT_FALSE(fs::exists(DocumentPath()));
+  AppendAt(Message("pal one", "Pal", kDay1, "1", "x"));
+  EXPECT_EQ(ReadFileBytes(DocumentPath()).substr(0, sizeof(kHead) - 1), kHead);
 }
 
 TEST_F(ChatLogWriterTest, UnsafeNamesTouchNothing) {

@@ -356,3 +356,80 @@ TEST(MenuModelTest, ChosenItemsRunTheirAction) {
 
 }  // namespace
 }  // namespace nimbral
+
+namespace nimbral {
+namespace {
+
+// Counts change notifications.
+struct ChangeCounter : MenuObserver {
+  void OnMenuChanged(Menu&) override { ++changes; }
+  int changes = 0;
+};
+
+TEST(MenuModelTest, BatchInsertAndRemoveByTagsKeepTheOneByOneResult) {
+  auto menu = Menu::Create();
+  ChangeCounter observer;
+  menu->AddObserver(&observer);
+  std::vector<std::shared_ptr<MenuItem>> items;
+  for (int32_t tag : {1, 2, 2, 3, 2}) {
+    items.push_back(MenuItem::Create("t" + std::to_string(tag)));
+    items.back()->set_tag(tag);
+  }
+  menu->InsertItems({items[0], items[1], nullptr}, -1);
+  menu->InsertItems({items[2], items[3], items[4]}, 1);
+  auto tags = [&menu] {
+    std::string out;
+    for (const auto& item : menu->items()) out += std::to_string(item->tag());
+    return out;
+  };
+  EXPECT_EQ(tags(), "12322");
+  EXPECT_EQ(observer.changes, 2);
+  EXPECT_EQ(items[4]->menu(), menu.get());
+  // Two deletes of tag 2 take its first two items; tags no item has are skipped.
+  menu->RemoveFirstItemsWithTags({2, 9, 2});
+  EXPECT_EQ(tags(), "132");
+  EXPECT_EQ(items[2]->menu(), nullptr);
+  EXPECT_EQ(items[4]->menu(), nullptr);
+  EXPECT_EQ(items[1]->menu(), menu.get());
+  EXPECT_EQ(observer.changes, 3);
+  menu->RemoveFirstItemsWithTags({7});
+  EXPECT_EQ(observer.changes, 3);  // nothing removed, nothing told
+  menu->RemoveObserver(&observer);
+}
+
+// Every whole-menu operation on a menu far larger than any page builds: each
+// is one pass over the items, so this runs in well under a second, where a
+// look-up per item (as radio groups by tag once did) would take hours.
+TEST(MenuModelTest, WholeMenuOperationsStayLinearOnHugeMenus) {
+  constexpr int32_t kCount = 400000;
+  auto menu = Menu::Create();
+  std::vector<std::shared_ptr<MenuItem>> items;
+  items.reserve(kCount);
+  for (int32_t i = 0; i < kCount; ++i) {
+    items.push_back(MenuItem::Create());
+    items.back()->set_tag(i + 1);
+  }
+  menu->InsertItems(items, 0);
+  ASSERT_EQ(menu->item_count(), kCount);
+
+  UpdateRadioGroupByTag(*menu, 1, kCount, kCount);
+  EXPECT_TRUE(menu->ItemAt(kCount - 1)->checked());
+  UpdateRadioGroupByIndex(*menu, 0, kCount - 1, 0);
+  EXPECT_TRUE(menu->ItemAt(0)->checked());
+  EXPECT_FALSE(menu->ItemAt(kCount - 1)->checked());
+
+  std::vector<MenuItemDescription> updates = MenuUpdateSnapshot(*menu);
+  for (auto& description : updates) description.enabled = false;
+  ApplyMenuUpdate(*menu, updates);
+  EXPECT_FALSE(menu->HasEnabledItem());
+
+  std::vector<int32_t> tags;
+  for (int32_t i = kCount; i >= 2; --i) tags.push_back(i);
+  menu->RemoveFirstItemsWithTags(tags);
+  ASSERT_EQ(menu->item_count(), 1);
+  EXPECT_EQ(menu->ItemAt(0)->tag(), 1);
+  menu->RemoveAll();
+}
+
+}  // namespace
+}  // namespace nimbral

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/NetworkServices.h"
+#include "platform/LookupThreads.h"
+#include "platform/Reachability.h"
 
 namespace nimbral {
 namespace {
@@ -152,6 +157,93 @@ TEST_F(ReachabilityWatcherTest, NetworkServicesSurviveAListenerRemovingTheReport
   queues_.Settle();
   EXPECT_EQ(sink.events, (std::vector<std::string>{"network.available 1", "network.ipaddrchange"}));
   EXPECT_FALSE(network.IsCheckHost("chat.example.com"));
+}
+
+TEST_F(ReachabilityWatcherTest, ChangesWhileALookUpWaitsQueueItOnce) {
+  probe_->flags = {{"a.example", 2}};
+  auto a = watcher_->Watch("a.example", Record("a"));
+  watcher_->NetworkChanged();
+  watcher_->NetworkChanged();
+  EXPECT_EQ(queues_.blocking.size(), 1u);
+  queues_.Settle();
+  EXPECT_EQ(probe_->lookups, 1);
+  EXPECT_EQ(reports_, (std::vector<std::string>{"a=2"}));
+  watcher_->NetworkChanged();  // the look-up has run: a change queues a new one
+  queues_.Settle();
+  EXPECT_EQ(probe_->lookups, 2);
+}
+
+// A resolver whose names answer only when the test lets them; counts the
+// look-ups that run at the same time.
+class GatedProbe : public ReachabilityProbe {
+ public:
+  uint32_t HostFlags(const std::string& host) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++running;
+    changed.notify_all();
+    changed.wait(lock, [&] { return host.rfind("slow", 0) != 0 || open; });
+    --running;
+    return 2;
+  }
+  std::optional<uint32_t> NetworkFlags() override { return 0u; }
+  std::vector<std::string> Ipv4Addresses() override { return {}; }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  bool open = false;
+};
+
+// The UI thread's queue, filled from the look-up threads.
+struct UiQueue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::function<void()>> tasks;
+  TaskPoster Poster() {
+    return [this](std::function<void()> task) {
+      std::lock_guard<std::mutex> lock(mutex);
+      tasks.push_back(std::move(task));
+      changed.notify_all();
+    };
+  }
+  // Waits (without a time limit: a hang is the failure) until `count` tasks came, then runs them.
+  void RunWhen(size_t count) {
+    std::vector<std::function<void()>> ready;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return tasks.size() >= count; });
+      ready.swap(tasks);
+    }
+    for (auto& task : ready) task();
+  }
+};
+
+// Names resolve on look-up threads of their own (the port takes no other
+// thread to run them on), several at once: slow names hold up no other name.
+TEST(ReachabilityLookUpThreadsTest, SlowNamesDoNotHoldUpOtherNames) {
+  auto probe = std::make_shared<GatedProbe>();
+  UiQueue ui;
+  LookupThreads lookups(kReachabilityLookupThreads);
+  ReachabilityWatcher watcher(probe, lookups.Poster(), ui.Poster());
+  std::vector<std::string> reports;
+  std::vector<std::unique_ptr<ReachabilityTarget>> targets;
+  for (const char* host : {"slow1.example", "slow2.example", "slow3.example", "fast.example"}) {
+    targets.push_back(watcher.Watch(host, [&reports, host](uint32_t) { reports.push_back(host); }));
+  }
+  // The fast name is answered while three slow ones are still resolving.
+  ui.RunWhen(1);
+  EXPECT_EQ(reports, (std::vector<std::string>{"fast.example"}));
+  {
+    std::unique_lock<std::mutex> lock(probe->mutex);
+    probe->changed.wait(lock, [&] { return probe->running == 3; });
+  }
+  {
+    std::lock_guard<std::mutex> lock(probe->mutex);
+    probe->open = true;
+  }
+  probe->changed.notify_all();
+  ui.RunWhen(3);
+  EXPECT_EQ(reports.size(), 4u);
 }
 
 }  // namespace

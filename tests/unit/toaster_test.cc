@@ -15,6 +15,7 @@ namespace nimbral {
 namespace {
 
 // A page's notification that records the events it is given.
+// Its icon loads when the test says (icon_loads), or at once without one.
 class RecordingNotification : public ToastNotification {
  public:
   RecordingNotification(std::string title, std::string replace_id)
@@ -23,12 +24,22 @@ class RecordingNotification : public ToastNotification {
   std::string Title() const override { return title_; }
   std::string Body() const override { return "body of " + title_; }
   std::string ReplaceId() const override { return replace_id_; }
+  bool RequiresInteraction() const override { return requires_interaction; }
+  void LoadIcon(std::function<void(const std::string&)> done) override {
+    if (icon_loads) {
+      icon_loads->push_back(std::move(done));
+    } else {
+      done(std::string());
+    }
+  }
   void Displayed() override { events.push_back("displayed"); }
   void Error(const std::string& message) override { events.push_back("error " + message); }
   void Closed(bool by_user) override { events.push_back(by_user ? "closed by user" : "closed"); }
   void Clicked(const std::string& token) override { events.push_back("clicked " + token); }
 
   std::vector<std::string> events;
+  bool requires_interaction = false;
+  std::vector<std::function<void(const std::string&)>>* icon_loads = nullptr;
 
  private:
   std::string title_;
@@ -55,12 +66,14 @@ class ToasterTest : public ::testing::Test {
       auto notifier = std::make_unique<FakeDesktopNotifier>();
       notifier_ = notifier.get();
       ++views_made_;
-      return std::make_shared<DesktopToasterView>(std::move(notifier));
+      return std::make_shared<DesktopToasterView>(
+          std::move(notifier), [this](std::function<void()> task) { deferred_.push_back(task); });
     });
   }
   void TearDown() override {
     // Shown models hold the bridge: end them so the next test starts afresh.
     if (std::shared_ptr<ToasterView> left = ToasterController::CurrentView()) {
+      notifier_->RefuseUnanswered();
       static_cast<DesktopToasterView&>(*left).OnServiceGone();
     }
     ToasterController::SetViewFactory(nullptr);
@@ -68,13 +81,24 @@ class ToasterTest : public ::testing::Test {
   }
 
   // Shows a new notification through the controller's bridge.
-  std::shared_ptr<RecordingNotification> Show(const std::string& title,
-                                              const std::string& replace_id = "") {
+  std::shared_ptr<RecordingNotification> Show(
+      const std::string& title, const std::string& replace_id = "",
+      std::function<void(RecordingNotification&)> prepare = nullptr) {
     auto notification = std::make_shared<RecordingNotification>(title, replace_id);
+    if (prepare) prepare(*notification);
     std::shared_ptr<ToasterModelBase> model = controller_->CreateModel(notification);
     EXPECT_TRUE(model && model->Prepare() && model->view()->Show(model));
     models_.push_back(model);
     return notification;
+  }
+  void RunDeferred() {
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(deferred_);
+    for (auto& task : tasks) task();
+  }
+  void Withdraw(size_t model_index) {
+    std::shared_ptr<ToasterModelBase> model = models_[model_index].lock();
+    model->view()->Close(*model);
   }
   DesktopToasterView& view() {
     return static_cast<DesktopToasterView&>(*ToasterController::CurrentView());
@@ -84,6 +108,7 @@ class ToasterTest : public ::testing::Test {
   FakeDesktopNotifier* notifier_ = nullptr;
   int views_made_ = 0;
   std::vector<std::weak_ptr<ToasterModelBase>> models_;
+  std::vector<std::function<void()>> deferred_;
 };
 
 TEST_F(ToasterTest, SettingsHaveDefaultsAndPartialUpdatesKeepTheRest) {
@@ -185,8 +210,11 @@ TEST_F(ToasterTest, EachPathGivesOneEvent) {
 TEST_F(ToasterTest, ACancelClosesTheModelAndWithdrawsTheNotification) {
   auto notification = Show("a", "tag");
   uint32_t id = notifier_->Accept(0);
-  models_[0].lock()->view()->Close(*models_[0].lock());
+  Withdraw(0);
   EXPECT_EQ(notification->events, (std::vector<std::string>{"displayed", "closed"}));
+  // A tagged one leaves the screen once nothing has taken its place.
+  EXPECT_TRUE(notifier_->closed.empty());
+  RunDeferred();
   EXPECT_EQ(notifier_->closed, std::vector<uint32_t>{id});
   // A later click on it does nothing; the same tag shows again.
   notifier_->Click(id);
@@ -194,6 +222,34 @@ TEST_F(ToasterTest, ACancelClosesTheModelAndWithdrawsTheNotification) {
   Show("b", "tag");
   EXPECT_EQ(notifier_->sent.size(), 2u);
   EXPECT_EQ(notifier_->sent[1].request.replaces_id, 0u);
+}
+
+// The browser withdraws a tagged notification just before it shows the next
+// one with the same tag: the next one takes its place on screen.
+TEST_F(ToasterTest, AWithdrawnTagShownAgainAtOnceIsReplacedInPlace) {
+  auto first = Show("a", "chat-7");
+  uint32_t id = notifier_->Accept(0);
+  Withdraw(0);
+  auto second = Show("b", "chat-7");
+  RunDeferred();
+  ASSERT_EQ(notifier_->sent.size(), 2u);
+  EXPECT_EQ(notifier_->sent[1].request.replaces_id, id);
+  EXPECT_TRUE(notifier_->closed.empty());
+  EXPECT_EQ(notifier_->Accept(1), id);
+  notifier_->Click(id);
+  EXPECT_EQ(first->events, (std::vector<std::string>{"displayed", "closed"}));
+  EXPECT_EQ(second->events, (std::vector<std::string>{"displayed", "clicked "}));
+
+  // Another tag does not take it over, nor the same tag after it has gone.
+  Show("c", "chat-8");
+  uint32_t id_c = notifier_->Accept(2);
+  Withdraw(2);
+  Show("d", "chat-9");
+  EXPECT_EQ(notifier_->sent[3].request.replaces_id, 0u);
+  RunDeferred();
+  EXPECT_EQ(notifier_->closed, (std::vector<uint32_t>{id, id_c}));  // the click closed `id`
+  Show("e", "chat-8");
+  EXPECT_EQ(notifier_->sent[4].request.replaces_id, 0u);
 }
 
 TEST_F(ToasterTest, ACancelBeforeTheServerAnsweredWithdrawsOnItsAnswer) {
@@ -238,6 +294,59 @@ TEST_F(ToasterTest, ARefusedNotifyIsAnError) {
   EXPECT_EQ(notification->events.size(), 1u);
 }
 
+// With no server on the bus, its name "vanishes" before any Notify has been
+// answered: the notifications sent meanwhile still end in their error.
+TEST_F(ToasterTest, TheServerLeavingDoesNotEndNotificationsItNeverShowed) {
+  auto shown = Show("a");
+  auto waiting = Show("b");
+  uint32_t id = notifier_->Accept(0);
+  notifier_->Vanish();
+  EXPECT_EQ(shown->events, (std::vector<std::string>{"displayed", "closed"}));
+  EXPECT_TRUE(waiting->events.empty());
+  notifier_->Refuse(1);
+  EXPECT_EQ(waiting->events, std::vector<std::string>{"error Unable to display."});
+  notifier_->Click(id);
+  EXPECT_EQ(shown->events.size(), 2u);
+}
+
+TEST_F(ToasterTest, HowLongTheServerShowsIt) {
+  struct Case {
+    const char* name;
+    int32_t display_ms;  // 0: never set
+    bool requires_interaction;
+    int32_t expire_timeout_ms;
+  } cases[] = {
+      {"the desktop's own time", 0, false, -1},
+      {"the page's display time", 1000, false, 1000},
+      {"until the user acts", 0, true, 0},
+      {"until the user acts, whatever the display time", 1000, true, 0},
+  };
+  for (const Case& c : cases) {
+    GetToastSettings() = ToastSettings();
+    if (c.display_ms) controller_->SetOptions(ReaderOf({{"displayMS", c.display_ms}}, nullptr));
+    Show(c.name, "",
+         [&c](RecordingNotification& n) { n.requires_interaction = c.requires_interaction; });
+    EXPECT_EQ(notifier_->sent.back().request.expire_timeout_ms, c.expire_timeout_ms) << c.name;
+  }
+}
+
+TEST_F(ToasterTest, TheIconGoesOutWithTheNotificationOnceLoaded) {
+  std::vector<std::function<void(const std::string&)>> loads;
+  auto with_icon = [&loads](RecordingNotification& n) { n.icon_loads = &loads; };
+  Show("a", "", with_icon);
+  EXPECT_TRUE(notifier_->sent.empty());
+  loads[0]("PNG bytes");
+  ASSERT_EQ(notifier_->sent.size(), 1u);
+  EXPECT_EQ(notifier_->sent[0].request.icon_bytes, "PNG bytes");
+
+  // Withdrawn while its icon loads: never sent.
+  auto withdrawn = Show("b", "", with_icon);
+  Withdraw(1);
+  loads[1]("PNG bytes");
+  EXPECT_EQ(notifier_->sent.size(), 1u);
+  EXPECT_EQ(withdrawn->events, std::vector<std::string>{"closed"});
+}
+
 TEST_F(ToasterTest, ModelsLiveUntilAnsweredAndTheBridgeUntilTheLastModel) {
   Show("a");
   uint32_t id = notifier_->Accept(0);
@@ -246,6 +355,7 @@ TEST_F(ToasterTest, ModelsLiveUntilAnsweredAndTheBridgeUntilTheLastModel) {
   EXPECT_TRUE(models_[0].expired());
 
   Show("b");
+  notifier_->Accept(1);
   std::weak_ptr<ToasterView> bridge = ToasterController::CurrentView();
   controller_.reset();
   EXPECT_FALSE(bridge.expired());  // the shown model holds it

@@ -262,3 +262,17 @@ TEST_F(UpdateCheckerTest, MenuCheckAlwaysAnswers) {
 
 }  // namespace
 }  // namespace nimbral
+
+namespace nimbral {
+namespace {
+
+TEST(UpdateNotificationTest, FeedVersionReachesTheBodyAsText) {
+  EXPECT_EQ(NewVersionNotificationBody("8.1.2"), "Version 8.1.2 is ready to download.");
+  EXPECT_EQ(NewVersionNotificationBody("<a href=\"https://x.example\">9</a>"
+                                       "<img src=\"file:///etc/passwd\"/>&amp;"),
+            "Version &lt;a href=&quot;https://x.example&quot;&gt;9&lt;/a&gt;"
+            "&lt;img src=&quot;file:///etc/passwd&quot;/&gt;&amp;amp; is ready to download.");
+}
+
+}  // namespace
+}  // namespace nimbral

@@ -59,5 +59,30 @@ TEST(UrlSchemeTest, OnlyWebAndMailLinksReachTheDesktop) {
   for (const auto& c : cases) EXPECT_EQ(IsUrlForDesktop(c.url), c.allowed) << c.url;
 }
 
+TEST(UrlSchemeTest, MailtoRefusesEveryWayOfNamingAnAttachment) {
+  struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"mailto:a@b.example?attach%00=/etc/passwd", false},
+      {"mailto:a@b.example?attachment%00x=/etc/passwd", false},
+      {"mailto:a@b.example?attach%20=/etc/passwd", false},
+      {"mailto:a@b.example?%09attach=/etc/passwd", false},
+      {"mailto:a@b.example?at%0Atach=/etc/passwd", false},
+      {"mailto:a@b.example?%2561ttach=/etc/passwd", false},
+      {"mailto:a@b.example?%252561ttach=/etc/passwd", false},
+      {"mailto:a@b.example?AtTaCh=/etc/passwd", false},
+      {"mailto:a@b.example?attach", false},
+      {"mailto:a@b.example?subject=x?attach=/etc/passwd", false},
+      {"mailto:a@b.example?subject=x&&attachment=/etc/passwd", false},
+      {"mailto:a@b.example?subject=Why%3F&body=attach%00=x", true},
+      {"mailto:a@b.example?subject=Why?&body=hi", true},
+      {"mailto:a@b.example?attachments=x", true},
+      {"mailto:a@b.example?x-attach-note=1", true},
+      {"mailto:a@b.example?cc=c@d.example&subject=%00", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUrlForDesktop(c.url), c.allowed) << c.url;
+}
+
 }  // namespace
 }  // namespace nimbral

@@ -1,4 +1,4 @@
-// Demo application: one panel per host object. Each panel lives in
+// Developer page of the demo: one panel per host object. Each panel lives in
 // panels/NAME.js and registers itself with Demo.panel(); this file gives them
 // a card, a result log and small helpers.
 (function () {
