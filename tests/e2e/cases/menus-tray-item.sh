@@ -62,6 +62,7 @@ expect("Status", "Active")
 expect("Title", "Nimbral")
 expect("Category", "Communications")
 expect("Menu", "/MenuBar")
+expect("XAyatanaLabel", "3")
 expect("WindowId", int(sys.argv[3]))
 if props["ToolTip"][2:] != ["Nimbral", "3 unread messages"]:
     problems.append("ToolTip is %r" % props["ToolTip"])
