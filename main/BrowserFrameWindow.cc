@@ -9,6 +9,7 @@
 #include "api/WindowObject.h"
 #include "core/NimbralSwitches.h"
 #include "main/FrameGeometry.h"
+#include "main/MainWindowPlacement.h"
 #include "main/WindowType.h"
 #include "platform/PlainNativeWindow.h"
 #include "platform/Screens.h"
@@ -104,6 +105,9 @@ void BrowserFrameWindow::Initialize(const BrowserFrameCreateInfo& info, bool sho
       native_->SetFrameOrigin(centred.x, centred.y);
     }
   }
+  // The main window comes back where the person left it.
+  if (browser_window_type_ == kMainWindowType)
+    MainWindowPlacement::Get().Restore(*native_, screens);
   last_position_ = Position();
   native_->SetNavigationBarShown(false);
   if (show) Show();
@@ -156,6 +160,7 @@ void BrowserFrameWindow::Close() {
 void BrowserFrameWindow::WillClose() {
   if (on_close_called_) return;
   on_close_called_ = true;
+  if (is_main_window_) MainWindowPlacement::Get().SaveNow(*native_);
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowWillClose";
   if (window_object_) {
     std::shared_ptr<WindowObjectImpl> keep = window_object_;
@@ -251,7 +256,12 @@ void BrowserFrameWindow::OnFrameChanged(bool moved, bool resized) {
     NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowDidResize";
     if (window_object_) window_object_->Uncloak();
   }
+  if (is_main_window_) MainWindowPlacement::Get().Changed(*native_);
   HandleMove();
+}
+
+void BrowserFrameWindow::OnStateChanged() {
+  if (is_main_window_) MainWindowPlacement::Get().Changed(*native_);
 }
 
 bool BrowserFrameWindow::OnShouldClose() {

@@ -124,6 +124,7 @@ class BrowserFrameWindow : public WindowFrame,
   void OnFrameChanged(bool moved, bool resized) override;
   bool OnShouldClose() override;
   void OnActiveChanged(bool active) override;
+  void OnStateChanged() override;
 
   // NavigationBarDelegate.
   void OnNavButton(NavControl control) override;

@@ -19,6 +19,7 @@
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
 #include "core/ToasterController.h"
+#include "core/UserDirectories.h"
 #include "engine/BridgeHost.h"
 #include "engine/BrowserCommands.h"
 #include "engine/Engine.h"
@@ -29,6 +30,7 @@
 #include "main/ApplicationMenuActions.h"
 #include "main/ClientHandler.h"
 #include "main/HostTermination.h"
+#include "main/MainWindowPlacement.h"
 #include "main/NimbralApplication.h"
 #include "main/NimbralApplicationDelegate.h"
 #include "main/SystemIntegration.h"
@@ -152,6 +154,8 @@ int main(int argc, char* argv[]) {
   // Menus, the tray and page commands of this desktop, for the process's life.
   MenuPlatform::SetDefault(CreateMenuPlatform().release());
   DockTile::SetDefault(CreateDockTile().release());
+  // The main window's size and place, kept apart from the user's config.xml.
+  MainWindowPlacement::Get().set_path(ConfigHomeDirectory() + "/nimbral/window-state.ini");
   SetBrowserCommands(CreateBrowserCommands().release());
   SystemIntegration::Start(CreatePowerMonitor());
   CaptureService::GetInstance()->set_portal_capturer(&CaptureWithScreenshotPortal);

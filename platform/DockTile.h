@@ -33,7 +33,8 @@ class DockTile {
   virtual void Start(std::shared_ptr<Menu> dock_menu, const std::string& app_name,
                      const std::string& desktop_id, const std::string& icon_theme_path,
                      DockTileHooks hooks) {}
-  // The badge: `text` is drawn on the tray icon and named in its tool tip;
+  // The badge: `text` is drawn on the tray icon, named in its tool tip and
+  // labels the item where the tray host draws labels;
   // the launcher shows `count` when the text is not empty and the count not 0.
   virtual void SetBadge(const std::string& text, int32_t count) {}
   // The tray item's attention status, lit while a window asks for attention.

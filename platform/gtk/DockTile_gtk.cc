@@ -100,8 +100,10 @@ class DockTileGtk : public DockTile {
   void SetBadge(const std::string& text, int32_t count) override {
     std::string old_badge = Badge();
     std::string old_tip = TrayToolTipText(text_, count_);
+    bool label_changed = text != text_;
     text_ = text;
     count_ = count;
+    if (label_changed && item_) item_->LabelChanged();
     if (Badge() != old_badge) {
       if (item_) item_->IconChanged();
       UpdateStatusIcon();
@@ -131,6 +133,7 @@ class DockTileGtk : public DockTile {
     if (Badge().empty()) state.icon_name = painter_->icon_name();
     state.icon_theme_path = icon_theme_path_;
     state.tool_tip = TrayToolTipText(text_, count_);
+    state.label = text_;
     state.needs_attention = attention_;
     state.window_id = MainWindowXid();
     return state;

@@ -30,6 +30,8 @@ const char kIntrospectionXml[] =
     "<property name='AttentionIconPixmap' type='a(iiay)' access='read'/>"
     "<property name='AttentionMovieName' type='s' access='read'/>"
     "<property name='ToolTip' type='(sa(iiay)ss)' access='read'/>"
+    "<property name='XAyatanaLabel' type='s' access='read'/>"
+    "<property name='XAyatanaLabelGuide' type='s' access='read'/>"
     "<method name='ContextMenu'><arg name='x' type='i' direction='in'/>"
     "<arg name='y' type='i' direction='in'/></method>"
     "<method name='Activate'><arg name='x' type='i' direction='in'/>"
@@ -44,6 +46,8 @@ const char kIntrospectionXml[] =
     "<signal name='NewOverlayIcon'/>"
     "<signal name='NewToolTip'/>"
     "<signal name='NewStatus'><arg name='status' type='s'/></signal>"
+    "<signal name='XAyatanaNewLabel'><arg name='label' type='s'/>"
+    "<arg name='guide' type='s'/></signal>"
     "</interface></node>";
 
 GVariant* NoPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
@@ -97,6 +101,11 @@ void StatusNotifierItemGtk::ToolTipChanged() { Emit("NewToolTip", nullptr); }
 void StatusNotifierItemGtk::StatusChanged() {
   bool attention = callbacks_.state().needs_attention;
   Emit("NewStatus", g_variant_new("(s)", attention ? "NeedsAttention" : "Active"));
+}
+
+void StatusNotifierItemGtk::LabelChanged() {
+  std::string label = callbacks_.state().label;
+  Emit("XAyatanaNewLabel", g_variant_new("(ss)", label.c_str(), ""));
 }
 
 void StatusNotifierItemGtk::Emit(const char* signal, GVariant* parameters) {
@@ -204,6 +213,8 @@ GVariant* StatusNotifierItemGtk::OnGetProperty(GDBusConnection*, const gchar*, c
   if (name == "OverlayIconName" || name == "AttentionMovieName") return g_variant_new_string("");
   if (name == "OverlayIconPixmap") return NoPixmaps();
   if (name == "ToolTip") return item->ToolTip();
+  if (name == "XAyatanaLabel") return g_variant_new_string(state.label.c_str());
+  if (name == "XAyatanaLabelGuide") return g_variant_new_string("");
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No such property");
   return nullptr;
 }

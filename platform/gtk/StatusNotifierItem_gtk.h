@@ -15,6 +15,7 @@ struct StatusNotifierState {
   std::string icon_name;
   std::string icon_theme_path;
   std::string tool_tip;  // the description under the title
+  std::string label;     // drawn beside the icon by Ayatana hosts (the badge text)
   bool needs_attention = false;
   uint32_t window_id = 0;
 };
@@ -44,6 +45,7 @@ class StatusNotifierItemGtk {
   void IconChanged();
   void ToolTipChanged();
   void StatusChanged();
+  void LabelChanged();
 
  private:
   static void OnMethodCall(GDBusConnection*, const gchar* sender, const gchar* path,

@@ -62,6 +62,7 @@ expect("Status", "Active")
 expect("Title", "Nimbral")
 expect("Category", "Communications")
 expect("Menu", "/MenuBar")
+expect("XAyatanaLabel", "3")
 expect("WindowId", int(sys.argv[3]))
 if props["ToolTip"][2:] != ["Nimbral", "3 unread messages"]:
     problems.append("ToolTip is %r" % props["ToolTip"])
@@ -103,8 +104,18 @@ xdotool windowminimize --sync "$window"
 "$tray" call SecondaryActivate 5 5 || fail "SecondaryActivate failed"
 for ((i = 0; i < 50; i++)); do is_viewable && break; sleep 0.1; done
 is_viewable || fail "SecondaryActivate did not bring the window back"
+popups() { # override-redirect windows mapped on the root: pop-up menus
+  local id count=0
+  for id in $(xwininfo -root -children | awk '/^     0x/ { print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q "Override Redirect State: yes" || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && count=$((count + 1))
+  done
+  echo "$count"
+}
+before=$(popups)
 "$tray" call ContextMenu 20 20 || fail "ContextMenu failed"
-sleep 0.5
+for ((i = 0; i < 30; i++)); do (($(popups) > before)) && break; sleep 0.1; done
+(($(popups) > before)) || fail "ContextMenu showed no menu"
 xdotool key Escape
 kill -0 "$HOST_PID" || fail "the host exited after ContextMenu"
 
