@@ -344,6 +344,13 @@ void PageContext::GlobalSet(const std::vector<WireValue>& fields, std::vector<Wi
   SetReply(reply, ReplyStatus::kOk, WireValue::Bool(!TakeException(&exception)));
 }
 
+void PageContext::GlobalDefine(const std::vector<WireValue>& fields) {
+  if (fields[1].type != WireValue::Type::kString || !fields[3].is_bool()) return;
+  if (jsc_value_object_has_property(global_, fields[1].text.c_str())) return;
+  std::vector<WireValue> ignored;
+  GlobalSet(fields, &ignored);
+}
+
 void PageContext::ReleaseFunction(uint32_t function_id) {
   JSCValue* id = jsc_value_new_number(context_, function_id);
   g_object_unref(Helper("releaseFunction", {id}));
