@@ -292,12 +292,19 @@ gboolean BrowserGtk::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dia
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
       request.kind = ScriptDialogKind::kPrompt;
       break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      request.kind = ScriptDialogKind::kConfirm;
+      break;
     default:
-      return FALSE;  // leaving the page: WebKit asks itself
+      return FALSE;
   }
   if (!runner) return FALSE;
   const char* message = webkit_script_dialog_get_message(dialog);
   request.message = message ? message : "";
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM &&
+      request.message.empty()) {
+    request.message = "Leave this page? Changes you made may not be saved.";
+  }
   if (request.kind == ScriptDialogKind::kPrompt) {
     const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
     request.default_text = text ? text : "";
