@@ -41,8 +41,14 @@ start_two_screen_xorg() { # [xrandr placement of DUMMY1...]
 # Places both monitors again: DUMMY1 as given, DUMMY0 at the root position
 # "XxY" (for layouts that --left-of and --above cannot say).
 place_two_screens() { # DUMMY0 position, DUMMY1 position
-  xrandr --output DUMMY0 --mode 1600x1200 --primary --pos "$1" \
-    --output DUMMY1 --mode 1280x1024 --pos "$2"
+  local i
+  for ((i = 0; i < 5; i++)); do
+    xrandr >/dev/null 2>&1
+    xrandr --output DUMMY0 --mode 1600x1200 --primary --pos "$1" \
+      --output DUMMY1 --mode 1280x1024 --pos "$2" && two_screens_connected && return 0
+    sleep 0.5
+  done
+  return 1
 }
 
 # Both outputs report "connected" (GTK 3 leaves out the others). The whole

@@ -17,7 +17,6 @@ for layout in "${layouts[@]}"; do
   start_host "$build/app/bin/nimbral" \
     --appsrc="http://127.0.0.1:$SERVER_PORT/windows-monitors.html?$web"
   expect_result Monitors 90
-  grep -F "PopupView:" "$state_dir/host.log" >&2 || true
   stop_pids "$HOST_PID"
   HOST_PID=""
 done
