@@ -64,7 +64,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   // Nested marks that the web process waits for the UI process (see
   // ScopedPageWaitsForUi): meanwhile calls into it fail at once.
   void set_waits_for_ui(bool waits);
-  bool waits_for_ui() const { return waits_for_ui_ > 0; }
+  bool waits_for_ui() const { return waits_for_ui_ > 0 || page_waits_for_ui_ > 0; }
 
   // Host → page operations used by the context and reference objects.
   wire::CallResult CallPage(wire::MessageType type, std::vector<wire::WireValue> fields);
@@ -113,6 +113,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void OnContextCreated(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnContextReleased(std::vector<wire::WireValue>& fields);
   void OnConsoleMessage(std::vector<wire::WireValue>& fields);
+  void OnWaitsForUi(std::vector<wire::WireValue>& fields);
   void OnReleaseObject(std::vector<wire::WireValue>& fields);
   void OnExecute(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   // The accessor property that a property read or write names.
@@ -150,7 +151,8 @@ class BridgeConnection : public wire::Channel::Delegate,
 
   wire::Channel channel_;
   bool timed_out_ = false;
-  int waits_for_ui_ = 0;
+  int waits_for_ui_ = 0;       // marks of the engine (ScopedPageWaitsForUi)
+  int page_waits_for_ui_ = 0;  // the page's own word (WaitsForUi)
   bool refused_while_waiting_ = false;
   uint64_t frames_at_time_out_ = 0;
   std::string token_;
