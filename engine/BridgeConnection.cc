@@ -84,8 +84,27 @@ void BridgeConnection::Close(const std::string& reason) {
 CallResult BridgeConnection::CallPage(MessageType type, std::vector<WireValue> fields) {
   auto self = shared_from_this();
   if (!authenticated_ || unresponsive()) return CallResult();
+  // While the host serves a request of the page, the page waits for this
+  // answer and serves calls meanwhile, whatever else it is doing.
+  if (waits_for_ui() && !channel_.serving_request()) {
+    // The process would answer only after the UI process answered it.
+    if (!refused_while_waiting_) {
+      NIMBRAL_LOG(kLogWarning) << "BridgeConnection::CallPage "
+                               << wire::FindMessageInfo(static_cast<uint16_t>(type))->name
+                               << " not sent: the web process waits for the UI process; "
+                                  "counted as undefined";
+      refused_while_waiting_ = true;
+    }
+    return CallResult();
+  }
   timed_out_ = false;
   CallResult result = channel_.Call(type, std::move(fields));
+  if (result.outcome == CallResult::Outcome::kAbandoned) {
+    NIMBRAL_LOG(kLogWarning) << "BridgeConnection::CallPage "
+                             << wire::FindMessageInfo(static_cast<uint16_t>(type))->name
+                             << " given up: the web process waits for the UI process; "
+                                "counted as undefined";
+  }
   if (result.outcome == CallResult::Outcome::kTimedOut) {
     NIMBRAL_LOG(kLogWarning) << "BridgeConnection::CallPage "
                              << wire::FindMessageInfo(static_cast<uint16_t>(type))->name
@@ -95,6 +114,24 @@ CallResult BridgeConnection::CallPage(MessageType type, std::vector<WireValue> f
     frames_at_time_out_ = channel_.frames_received();
   }
   return result;
+}
+
+bool BridgeConnection::PostToPage(MessageType type, std::vector<WireValue> fields) {
+  auto self = shared_from_this();
+  return authenticated_ && channel_.Post(type, std::move(fields));
+}
+
+bool BridgeConnection::ServesPage(uint64_t page_id) const {
+  for (const auto& entry : contexts_) {
+    if (entry.second.context->GetFrame().page_id == page_id) return true;
+  }
+  return false;
+}
+
+void BridgeConnection::set_waits_for_ui(bool waits) {
+  waits_for_ui_ += waits ? 1 : -1;
+  if (waits_for_ui_ < 0) waits_for_ui_ = 0;
+  if (!waits_for_ui()) refused_while_waiting_ = false;
 }
 
 bool BridgeConnection::unresponsive() const {
@@ -182,6 +219,8 @@ void BridgeConnection::OnRequest(wire::Channel* channel, MessageType type,
       return OnRunDialog(fields, reply);
     case MessageType::kConsoleMessage:
       return OnConsoleMessage(fields);
+    case MessageType::kWaitsForUi:
+      return OnWaitsForUi(fields);
     default:
       channel_.Close("unexpected request");
   }
@@ -291,6 +330,22 @@ void BridgeConnection::OnConsoleMessage(std::vector<WireValue>& fields) {
     return;
   }
   if (console_) console_(fields[1].text, fields[2].text, fields[3].int_value);
+}
+
+void BridgeConnection::OnWaitsForUi(std::vector<WireValue>& fields) {
+  if (!fields[0].is_bool()) {
+    channel_.Close("malformed wait notice");
+    return;
+  }
+  if (fields[0].bool_value()) {
+    ++page_waits_for_ui_;
+    // A call already sent stays unanswered until the UI process answers the
+    // page: waiting for it would hold the UI process until the time-out.
+    channel_.AbandonCalls();
+    return;
+  }
+  if (page_waits_for_ui_ > 0) --page_waits_for_ui_;
+  if (!waits_for_ui()) refused_while_waiting_ = false;
 }
 
 void BridgeConnection::OnReleaseObject(std::vector<WireValue>& fields) {
@@ -643,6 +698,21 @@ bool BridgePageObject::Set(const CefString& key, CefRefPtr<CefV8Value> value, in
                            {WireValue::Id(context_id_), WireString(key), std::move(wire_value),
                             WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
   return r.ok() && r.value.bool_value();
+}
+
+bool BridgePageObject::DefineUnlessPresent(const CefString& key, CefRefPtr<CefV8Value> value,
+                                           int attribute) {
+  auto connection = connection_.lock();
+  if (!connection || kind_ != Kind::kGlobal || !connection->IsContextValid(context_id_)) {
+    return false;
+  }
+  BridgeConnection::WireBudget budget;
+  WireValue wire_value = connection->ToWire(value, context_id_, &budget);
+  if (budget.error) return false;
+  return connection->PostToPage(
+      MessageType::kGlobalDefine,
+      {WireValue::Id(context_id_), WireString(key), std::move(wire_value),
+       WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
 }
 
 bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,

@@ -59,10 +59,18 @@ class BridgeConnection : public wire::Channel::Delegate,
   // anything again. Meanwhile calls into its pages fail at once, so a hung
   // page costs one time-out, however many listeners it has.
   bool unresponsive() const;
+  // Whether one of the process's script contexts belongs to page `page_id`.
+  bool ServesPage(uint64_t page_id) const;
+  // Nested marks that the web process waits for the UI process (see
+  // ScopedPageWaitsForUi): meanwhile calls into it fail at once.
+  void set_waits_for_ui(bool waits);
+  bool waits_for_ui() const { return waits_for_ui_ > 0 || page_waits_for_ui_ > 0; }
 
   // Host → page operations used by the context and reference objects.
   wire::CallResult CallPage(wire::MessageType type, std::vector<wire::WireValue> fields);
   void ReleasePageFunction(uint32_t context_id, uint32_t function_id);
+  // Host → page messages without a reply; false when not sent.
+  bool PostToPage(wire::MessageType type, std::vector<wire::WireValue> fields);
   bool IsContextValid(uint32_t context_id) const;
   CefRefPtr<CefV8Context> FindContext(uint32_t context_id) const;
   std::vector<CefRefPtr<CefV8Context>> contexts() const;
@@ -105,6 +113,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void OnContextCreated(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnContextReleased(std::vector<wire::WireValue>& fields);
   void OnConsoleMessage(std::vector<wire::WireValue>& fields);
+  void OnWaitsForUi(std::vector<wire::WireValue>& fields);
   void OnReleaseObject(std::vector<wire::WireValue>& fields);
   void OnExecute(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   // The accessor property that a property read or write names.
@@ -142,6 +151,9 @@ class BridgeConnection : public wire::Channel::Delegate,
 
   wire::Channel channel_;
   bool timed_out_ = false;
+  int waits_for_ui_ = 0;       // marks of the engine (ScopedPageWaitsForUi)
+  int page_waits_for_ui_ = 0;  // the page's own word (WaitsForUi)
+  bool refused_while_waiting_ = false;
   uint64_t frames_at_time_out_ = 0;
   std::string token_;
   bool authenticated_ = false;
@@ -187,6 +199,8 @@ class BridgePageObject : public V8RemoteObject {
   bool Has(const CefString& key) override;
   CefRefPtr<CefV8Value> Get(const CefString& key) override;
   bool Set(const CefString& key, CefRefPtr<CefV8Value> value, int attribute) override;
+  bool DefineUnlessPresent(const CefString& key, CefRefPtr<CefV8Value> value,
+                           int attribute) override;
   bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
             CefRefPtr<CefV8Value>& retval, CefString& exception) override;
   bool IsSame(const V8RemoteObject& other) const override;

@@ -84,6 +84,22 @@ std::vector<std::shared_ptr<BridgeConnection>> BridgeHost::connections() const {
   return all;
 }
 
+std::shared_ptr<BridgeConnection> BridgeHost::FindConnectionOfPage(uint64_t page_id) const {
+  for (const auto& entry : connections_) {
+    if (entry.second->ServesPage(page_id)) return entry.second;
+  }
+  return nullptr;
+}
+
 void BridgeHost::RemoveConnection(BridgeConnection* connection) { connections_.erase(connection); }
+
+ScopedPageWaitsForUi::ScopedPageWaitsForUi(uint64_t page_id)
+    : connection_(BridgeHost::GetInstance()->FindConnectionOfPage(page_id)) {
+  if (auto connection = connection_.lock()) connection->set_waits_for_ui(true);
+}
+
+ScopedPageWaitsForUi::~ScopedPageWaitsForUi() {
+  if (auto connection = connection_.lock()) connection->set_waits_for_ui(false);
+}
 
 }  // namespace nimbral

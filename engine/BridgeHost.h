@@ -43,6 +43,9 @@ class BridgeHost {
   std::shared_ptr<BridgeConnection> FindConnection(int fd) const;
   size_t connection_count() const { return connections_.size(); }
   std::vector<std::shared_ptr<BridgeConnection>> connections() const;
+  // The connection of the web process that has a script context of page
+  // `page_id`, or nullptr.
+  std::shared_ptr<BridgeConnection> FindConnectionOfPage(uint64_t page_id) const;
 
  private:
   BridgeHost();
@@ -55,6 +58,22 @@ class BridgeHost {
   BridgeConnection::ContextCreatedHook context_created_;
   BridgeConnection::ConsoleHook console_;
   std::map<BridgeConnection*, std::shared_ptr<BridgeConnection>> connections_;
+};
+
+// While one exists, the web process of page `page_id` waits for the UI process
+// (WebKit asked the UI for a new window, a dialog or a decision and the page's
+// script stands still until the answer). Such a process cannot answer a call,
+// so calls into it fail at once instead of waiting for the time-out; it is
+// not counted as unresponsive for that.
+class ScopedPageWaitsForUi {
+ public:
+  explicit ScopedPageWaitsForUi(uint64_t page_id);
+  ~ScopedPageWaitsForUi();
+  ScopedPageWaitsForUi(const ScopedPageWaitsForUi&) = delete;
+  ScopedPageWaitsForUi& operator=(const ScopedPageWaitsForUi&) = delete;
+
+ private:
+  std::weak_ptr<BridgeConnection> connection_;
 };
 
 // A fresh random token (hex of 32 random bytes).

@@ -403,6 +403,13 @@ CefRefPtr<CefV8Value> CefV8Value::GetValue(int index) {
   return items[index] ? items[index] : CreateUndefined();
 }
 
+bool CefV8Value::SetValueUnlessPresent(const CefString& key, CefRefPtr<CefV8Value> value,
+                                       V8PropertyAttribute attribute) {
+  if (!value) return false;
+  if (remote()) return remote()->DefineUnlessPresent(key, value, attribute);
+  return !HasValue(key) && SetValue(key, value, attribute);
+}
+
 bool CefV8Value::SetValue(CefString key, CefRefPtr<CefV8Value> value,
                           V8PropertyAttribute attribute) {
   if (!value) return false;

@@ -76,6 +76,13 @@ class V8RemoteObject {
   virtual bool Has(const CefString& key) = 0;
   virtual CefRefPtr<CefV8Value> Get(const CefString& key) = 0;
   virtual bool Set(const CefString& key, CefRefPtr<CefV8Value> value, int attribute) = 0;
+  // Sets `key` unless the object has it, without waiting for the page: the
+  // page applies it when it next reads from the host. False when it cannot
+  // be sent.
+  virtual bool DefineUnlessPresent(const CefString& key, CefRefPtr<CefV8Value> value,
+                                   int attribute) {
+    return !Has(key) && Set(key, value, attribute);
+  }
   // Calls the function; false (and nothing run) when its context is gone.
   virtual bool Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
                     CefRefPtr<CefV8Value>& retval, CefString& exception) = 0;
@@ -220,6 +227,12 @@ class CefV8Value : public std::enable_shared_from_this<CefV8Value> {
   CefRefPtr<CefV8Value> GetValue(int index);
   bool SetValue(CefString key, CefRefPtr<CefV8Value> value, V8PropertyAttribute attribute);
   bool SetValue(int index, CefRefPtr<CefV8Value> value);
+  // SetValue for a key the object does not have. On a page's object this is
+  // one message the host does not wait for (V8RemoteObject::DefineUnlessPresent),
+  // so it is safe while the page's web process may be waiting for the UI
+  // process; false then means only that it could not be sent.
+  bool SetValueUnlessPresent(const CefString& key, CefRefPtr<CefV8Value> value,
+                             V8PropertyAttribute attribute);
   // Declares `key` as served by the object's accessor.
   bool SetValue(const CefString& key, V8AccessControl settings, V8PropertyAttribute attribute);
   bool DeleteValue(const CefString& key);

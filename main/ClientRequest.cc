@@ -22,7 +22,7 @@ bool ClientRequest::OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared
   NIMBRAL_TRACE(kTraceApp) << "    URL:" << url;
   switch (type) {
     case NavigationType::kOther:
-      return OnOtherNavigation(*browser, *frame, url);
+      return OnOtherNavigation(browser, *frame, url);
     case NavigationType::kLinkClicked:
       if (gate_.IsNavigationAllowed(url, false)) return false;
       OpenExternally(url);
@@ -32,8 +32,9 @@ bool ClientRequest::OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared
   }
 }
 
-bool ClientRequest::OnOtherNavigation(Browser& browser, Frame& frame, const std::string& url) {
-  BrowserFrameWindow* window = windows_.Find(browser.GetWindowHandle());
+bool ClientRequest::OnOtherNavigation(const std::shared_ptr<Browser>& browser, Frame& frame,
+                                      const std::string& url) {
+  BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
   if (!window || !window->HasNavBar()) return false;
   if (!frame.GetURL().empty()) {
     // Loads in place. Only an address typed into the URL field joins the app
@@ -46,7 +47,12 @@ bool ClientRequest::OnOtherNavigation(Browser& browser, Frame& frame, const std:
   }
   if (gate_.IsNavigationAllowed(url, false)) return false;
   NIMBRAL_TRACE(kTraceApp) << "    Not in this domain. Scheduling browser to close.";
-  browser.CloseBrowser();
+  // Closed after the decision: closing runs the window's close callback in
+  // the page, which cannot answer while its navigation waits to be decided.
+  std::weak_ptr<Browser> weak = browser;
+  PostTask(ThreadId::kUI, [weak]() {
+    if (std::shared_ptr<Browser> closing = weak.lock()) closing->CloseBrowser();
+  });
   OpenExternally(url);
   return true;
 }

@@ -19,7 +19,8 @@ class ClientRequest : public RequestHandler {
                       const std::string& url, NavigationType type, bool is_redirect) override;
 
  private:
-  bool OnOtherNavigation(Browser& browser, Frame& frame, const std::string& url);
+  bool OnOtherNavigation(const std::shared_ptr<Browser>& browser, Frame& frame,
+                         const std::string& url);
   void OpenExternally(const std::string& url);
 
   FrameWindowRegistry& windows_;

@@ -50,11 +50,17 @@ void InstallPendingWindowObjects(BrowserFrameWindow& window) {
                                  return true;
                                }),
                 pending.end());
+  // The window comes when WebKit shows it, while the opener's web process
+  // may already wait for the UI process in its next window.open: a call into
+  // it would wait for the time-out. The object goes as one message instead,
+  // which the page applies when it next reads from the host.
   for (const CefRefPtr<CefV8Context>& context : ready) {
     ScopedV8Context scope(context);
     CefRefPtr<CefV8Value> global = context->GetGlobal();
-    if (global && !global->HasValue(MakeString("appWindow"))) {
-      AddValue(global, window.window_object()->CreateScriptObject(), "appWindow");
+    if (global) {
+      global->SetValueUnlessPresent(MakeString("appWindow"),
+                                    window.window_object()->CreateScriptObject(),
+                                    V8_PROPERTY_ATTRIBUTE_READONLY);
     }
   }
 }

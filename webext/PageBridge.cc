@@ -70,6 +70,8 @@ void PageBridge::OnRequest(wire::Channel* channel, MessageType type, std::vector
       return context->GlobalGet(fields, reply);
     case MessageType::kGlobalSet:
       return context->GlobalSet(fields, reply);
+    case MessageType::kGlobalDefine:
+      return context->GlobalDefine(fields);
     case MessageType::kReleaseFunction:
       if (fields[1].type == WireValue::Type::kInt) {
         context->ReleaseFunction(static_cast<uint32_t>(fields[1].int_value));

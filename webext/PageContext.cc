@@ -48,7 +48,8 @@ PageContext::PageContext(wire::Channel* channel, PageContextLookup* lookup, uint
   JSCValue* release = NewFunction("release", G_CALLBACK(&PageContext::OnRelease));
   JSCValue* host_waiting = NewFunction("hostWaiting", G_CALLBACK(&PageContext::OnHostWaiting));
   JSCValue* dialog = NewFunction("dialog", G_CALLBACK(&PageContext::OnDialog));
-  JSCValue* args[] = {exec, get, set, release, host_waiting, dialog};
+  JSCValue* waits_for_ui = NewFunction("waitsForUi", G_CALLBACK(&PageContext::OnWaitsForUi));
+  JSCValue* args[] = {exec, get, set, release, host_waiting, dialog, waits_for_ui};
   helpers_ = jsc_value_function_callv(factory, G_N_ELEMENTS(args), args);
   jsc_context_clear_exception(context_);
   for (JSCValue* arg : args) g_object_unref(arg);
@@ -174,6 +175,14 @@ JSCValue* PageContext::OnHostWaiting(GPtrArray* args, gpointer data) {
   PageContext* self = FromCallback(data);
   if (!self) return Undefined();  // the context has ended
   return jsc_value_new_boolean(self->context_, self->channel_->serving_request());
+}
+
+JSCValue* PageContext::OnWaitsForUi(GPtrArray* args, gpointer data) {
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
+  bool waits = args->len >= 1 && jsc_value_to_boolean(JSC_VALUE(args->pdata[0]));
+  self->channel_->Post(MessageType::kWaitsForUi, {WireValue::Bool(waits)});
+  return jsc_value_new_undefined(self->context_);
 }
 
 JSCValue* PageContext::OnDialog(GPtrArray* args, gpointer data) {
@@ -342,6 +351,13 @@ void PageContext::GlobalSet(const std::vector<WireValue>& fields, std::vector<Wi
   g_object_unref(value);
   std::string exception;
   SetReply(reply, ReplyStatus::kOk, WireValue::Bool(!TakeException(&exception)));
+}
+
+void PageContext::GlobalDefine(const std::vector<WireValue>& fields) {
+  if (fields[1].type != WireValue::Type::kString || !fields[3].is_bool()) return;
+  if (jsc_value_object_has_property(global_, fields[1].text.c_str())) return;
+  std::vector<WireValue> ignored;
+  GlobalSet(fields, &ignored);
 }
 
 void PageContext::ReleaseFunction(uint32_t function_id) {

@@ -43,6 +43,8 @@ class PageContext {
   void GlobalHas(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void GlobalGet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void GlobalSet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  // GlobalSet for a property the global does not have yet, without a reply.
+  void GlobalDefine(const std::vector<wire::WireValue>& fields);
   // Runs several listeners of this context in one request (CallListeners)
   // and fills `reply` with their results. False when a listener ended the
   // context (this object is then gone).
@@ -57,6 +59,7 @@ class PageContext {
   static JSCValue* OnRelease(GPtrArray* args, gpointer self);
   static JSCValue* OnHostWaiting(GPtrArray* args, gpointer self);
   static JSCValue* OnDialog(GPtrArray* args, gpointer self);
+  static JSCValue* OnWaitsForUi(GPtrArray* args, gpointer self);
 
   // Calls one kept function with copies of `arguments`; its integer result,
   // or 0 (not an integer, threw, gone).

@@ -10,8 +10,10 @@
 // whether the host is waiting for this page right now (a listener it called
 // is running); dialog(kind, message, value) then asks the host to show an
 // alert (0), confirm (1) or prompt (2) and answers [result], or undefined when
-// the host did not show it.
-(function (exec, get, set, release, hostWaiting, dialog) {
+// the host did not show it. waitsForUi(true) and waitsForUi(false) tell the
+// host that the page's script starts and ends a call that waits for the UI
+// process (window.open): the host must not wait for this process meanwhile.
+(function (exec, get, set, release, hostWaiting, dialog, waitsForUi) {
   "use strict";
 
   const defineProperty = Object.defineProperty;
@@ -82,6 +84,27 @@
       enumerable: own ? own.enumerable : true,
     });
   });
+  (function () {
+    const original = globalThis.open;
+    const own = Object.getOwnPropertyDescriptor(globalThis, "open");
+    if (typeof original !== "function" || (own && !own.configurable)) return;
+    const wrapper = {
+      open(...args) {
+        waitsForUi(true);
+        try {
+          return Reflect.apply(original, this === undefined ? globalThis : this, args);
+        } finally {
+          waitsForUi(false);
+        }
+      },
+    }.open;
+    defineProperty(globalThis, "open", {
+      value: wrapper,
+      writable: true,
+      configurable: true,
+      enumerable: own ? own.enumerable : true,
+    });
+  })();
   const hostIds = new WeakMap();  // object or function made for the host -> its id
   const hostObjects = new Map();  // host id -> WeakRef of the object or function made for it
   const pageFunctions = new Map();  // id -> { fn, count }: functions the host holds

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/NimbralSwitches.h"
+#include "engine/BridgeHost.h"
 #include "engine/CrossOriginList.h"
 #include "engine/PageNavigations.h"
 #include "engine/Tasks.h"
@@ -121,6 +122,8 @@ void BrowserGtk::Start(const std::string& url) {
   g_signal_connect(view_, "close", G_CALLBACK(&BrowserGtk::OnCloseRequest), this);
   g_signal_connect(view_, "create", G_CALLBACK(&BrowserGtk::OnCreate), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&BrowserGtk::OnDecidePolicy), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(&BrowserGtk::OnScriptDialog), this);
+  g_signal_connect(view_, "print", G_CALLBACK(&BrowserGtk::OnPrint), this);
   // Connected before WebKit's own handler runs: the host sees keys first.
   g_signal_connect(view_, "key-press-event", G_CALLBACK(&BrowserGtk::OnKeyPress), this);
   ConnectContextMenu(this);
@@ -279,11 +282,68 @@ GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* act
   NIMBRAL_REQUIRE_UI_THREAD();
   auto* browser = static_cast<BrowserGtk*>(self);
   if (!browser->popup_view_factory_) return nullptr;
+  // The opener's script stands still in window.open until this returns.
+  ScopedPageWaitsForUi waits(webkit_web_view_get_page_id(view));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   WebKitWebView* popup = browser->popup_view_factory_(
       *browser, uri ? uri : "", webkit_navigation_action_is_user_gesture(action));
   return popup ? GTK_WIDGET(popup) : nullptr;
+}
+
+gboolean BrowserGtk::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                    gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  const ScriptDialogRunner& runner = BridgeHost::GetInstance()->script_dialog_runner();
+  ScriptDialogRequest request;
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      request.kind = ScriptDialogKind::kAlert;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      request.kind = ScriptDialogKind::kConfirm;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      request.kind = ScriptDialogKind::kPrompt;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      request.kind = ScriptDialogKind::kConfirm;
+      break;
+    default:
+      return FALSE;
+  }
+  if (!runner) return FALSE;
+  const char* message = webkit_script_dialog_get_message(dialog);
+  request.message = message ? message : "";
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM &&
+      request.message.empty()) {
+    request.message = "Leave this page? Changes you made may not be saved.";
+  }
+  if (request.kind == ScriptDialogKind::kPrompt) {
+    const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+    request.default_text = text ? text : "";
+  }
+  request.page_id = webkit_web_view_get_page_id(view);
+  // The page's script stands still until the dialog is answered. The host
+  // shows the dialog itself so that it knows how long that is.
+  ScopedPageWaitsForUi waits(request.page_id);
+  ScriptDialogAnswer answer = runner(request);
+  if (request.kind == ScriptDialogKind::kConfirm) {
+    webkit_script_dialog_confirm_set_confirmed(dialog, answer.accepted);
+  } else if (request.kind == ScriptDialogKind::kPrompt) {
+    webkit_script_dialog_prompt_set_text(dialog, answer.accepted ? answer.text.c_str() : nullptr);
+  }
+  return TRUE;
+}
+
+gboolean BrowserGtk::OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) {
+  NIMBRAL_REQUIRE_UI_THREAD();
+  // window.print() holds the page's script while the print dialog is up.
+  ScopedPageWaitsForUi waits(webkit_web_view_get_page_id(view));
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  webkit_print_operation_run_dialog(operation,
+                                    GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+  return TRUE;
 }
 
 namespace {
@@ -312,6 +372,9 @@ gboolean BrowserGtk::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* d
   NIMBRAL_REQUIRE_UI_THREAD();
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* browser = static_cast<BrowserGtk*>(self);
+  // Some navigations (a new window's first one among them) hold the page's
+  // script until they are decided.
+  ScopedPageWaitsForUi waits(webkit_web_view_get_page_id(view));
   RequestHandler* handler = browser->client_->GetRequestHandler();
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));

@@ -80,6 +80,8 @@ class BrowserGtk : public Browser, public std::enable_shared_from_this<BrowserGt
   static void OnCloseRequest(WebKitWebView* view, gpointer self);
   static gboolean OnKeyPress(GtkWidget* view, GdkEventKey* event, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
 

@@ -252,6 +252,10 @@ CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
   pending_.push_back(id);
   deadlines_[id] = timeout_ms_ < 0 ? -1 : NowMs() + timeout_ms_;
   while (fd_ >= 0) {
+    if (abandoned_.count(id)) {
+      result.outcome = CallResult::Outcome::kAbandoned;
+      break;
+    }
     auto early = early_replies_.find(id);
     if (early != early_replies_.end()) {
       result.outcome = CallResult::Outcome::kReplied;
@@ -278,6 +282,7 @@ CallResult Channel::Call(MessageType type, std::vector<WireValue> fields) {
   pending_.erase(std::find(pending_.begin(), pending_.end(), id));
   deadlines_.erase(id);
   early_replies_.erase(id);
+  abandoned_.erase(id);
   if (pending_.empty() && has_pending_input() && pending_input_callback_) {
     pending_input_callback_();
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace wire {
 // The outcome of a request sent with Channel::Call.
 struct CallResult {
   // kTooLarge: the request was not sent, its encoding exceeds kMaxFrameBytes.
-  enum class Outcome { kReplied, kTimedOut, kClosed, kTooLarge };
+  // kAbandoned: the owner stopped waiting (AbandonCalls); a late reply is dropped.
+  enum class Outcome { kReplied, kTimedOut, kClosed, kTooLarge, kAbandoned };
   Outcome outcome = Outcome::kClosed;
   ReplyStatus status = ReplyStatus::kGone;
   WireValue value;  // the result (kOk) or the exception text (kException)
@@ -97,6 +99,10 @@ class Channel {
     int64_t started_ms_;
   };
 
+  // Makes every call waiting now return kAbandoned without its reply (for a
+  // request being served meanwhile: the peer said it cannot answer soon).
+  void AbandonCalls() { abandoned_.insert(pending_.begin(), pending_.end()); }
+
   // Frames received so far (requests and replies, also late ones): tells
   // whether the peer has shown signs of life since some moment.
   uint64_t frames_received() const { return frames_received_; }
@@ -138,6 +144,7 @@ class Channel {
   std::string inbox_;
   size_t inbox_pos_ = 0;
   std::vector<uint32_t> pending_;            // ids of the calls waiting, innermost last
+  std::set<uint32_t> abandoned_;             // of those, the ones given up
   std::map<uint32_t, int64_t> deadlines_;    // of the calls waiting; -1: none
   std::map<uint32_t, Frame> early_replies_;  // replies to outer calls that came early
   std::function<void()> pending_input_callback_;

@@ -43,7 +43,13 @@ namespace wire {
   /* the integer results (array) of the functions called, 0 for a throw */     \
   X(CallListeners, kFromHost, kWithReply, 4)                                   \
   /* page id (double), message, source URL (strings), line (int) */            \
-  X(ConsoleMessage, kFromPage, kFireAndForget, 4)
+  X(ConsoleMessage, kFromPage, kFireAndForget, 4)                              \
+  /* starts (true) or ends (false) a call of the page's script that waits */   \
+  /* for the UI process (window.open): the host stops waiting for it */        \
+  X(WaitsForUi, kFromPage, kFireAndForget, 1)                                  \
+  /* context id, property name, value, read-only (bool): defines the global */ \
+  /* property unless the global has it; the host does not wait for it */       \
+  X(GlobalDefine, kFromHost, kFireAndForget, 4)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };

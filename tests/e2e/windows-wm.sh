@@ -27,11 +27,37 @@ expect_result() { # prefix, seconds
   fail "no result for $prefix (titles: ${titles:-none})"
 }
 
-# Starts Xorg with the dummy driver and two monitors side by side, top-aligned:
-# DUMMY0 1600 × 1200 (primary) and DUMMY1 1280 × 1024 on its right. Returns
-# non-zero (after cleaning up) when Xorg cannot start here.
-start_two_screen_xorg() {
+# Starts Xorg with the dummy driver and two monitors: DUMMY0 1600 × 1200
+# (primary) and DUMMY1 1280 × 1024, by default on its right, top-aligned;
+# other xrandr placements of DUMMY1 may be given ("--left-of DUMMY0",
+# "--above DUMMY0", "--pos 0x0" with DUMMY0 moved by place_primary_at).
+# Returns non-zero (after cleaning up) when Xorg cannot start here.
+start_two_screen_xorg() { # [xrandr placement of DUMMY1...]
+  TWO_SCREEN_PLACEMENT=("$@")
+  ((${#TWO_SCREEN_PLACEMENT[@]})) || TWO_SCREEN_PLACEMENT=(--right-of DUMMY0)
   with_xvfb_lock start_two_screen_xorg_locked
+}
+
+# Places both monitors again: DUMMY1 as given, DUMMY0 at the root position
+# "XxY" (for layouts that --left-of and --above cannot say).
+place_two_screens() { # DUMMY0 position, DUMMY1 position
+  local i
+  for ((i = 0; i < 5; i++)); do
+    xrandr >/dev/null 2>&1
+    xrandr --output DUMMY0 --mode 1600x1200 --primary --pos "$1" \
+      --output DUMMY1 --mode 1280x1024 --pos "$2" && two_screens_connected && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# Both outputs report "connected" (GTK 3 leaves out the others). The whole
+# listing is read: with "grep -q" and pipefail, xrandr could die of SIGPIPE
+# after the match and the test would read that as "not connected".
+two_screens_connected() {
+  local listing
+  listing=$(xrandr 2>/dev/null) || return 1
+  grep '^DUMMY0 connected' <<<"$listing" >/dev/null && grep '^DUMMY1 connected' <<<"$listing" >/dev/null
 }
 
 start_two_screen_xorg_locked() {
@@ -49,9 +75,16 @@ start_two_screen_xorg_locked() {
     done
     if xdpyinfo -display ":$number" >/dev/null 2>&1; then
       export DISPLAY=":$number"
-      xrandr --addmode DUMMY1 1280x1024 &&
+      # The dummy driver reports an output as connected only once a client
+      # has probed the outputs (a plain query does); GDK never probes.
+      for ((i = 0; i < 5; i++)); do
+        xrandr >/dev/null 2>&1
+        xrandr --addmode DUMMY1 1280x1024 2>/dev/null
         xrandr --output DUMMY0 --mode 1600x1200 --primary \
-          --output DUMMY1 --mode 1280x1024 --right-of DUMMY0 && return 0
+          --output DUMMY1 --mode 1280x1024 "${TWO_SCREEN_PLACEMENT[@]}" &&
+          two_screens_connected && return 0
+        sleep 0.5
+      done
     fi
     stop_pids "$XVFB_PID"
     XVFB_PID=""

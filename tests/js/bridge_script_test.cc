@@ -123,7 +123,8 @@ TEST_F(BridgeScriptTest, AppTableAndPlainMembers) {
           {"Object.keys(app).join()",
            "\"addInternalUrl,appWindows,autolaunch,blankWindowUrl,calc,clientArgs,"
            "dockIcon,dockMenu,info,log,mainUrl,menu,name,removeInternalUrl,"
-           "setNotificationOptions,terminate,validityId,auth,ULOLogger,capture,events,jsonConsole,jsonLog,"
+           "setNotificationOptions,terminate,validityId,auth,ULOLogger,capture,events,jsonConsole,"
+           "jsonLog,"
            "network,notifications,system\""},
           {"app.mainUrl", "\"http://www.nimbral.example/\""},
           {"app.validityId", "null"},
@@ -482,6 +483,56 @@ TEST_F(BridgeScriptTest, HungListenerTimesOutAndLateReplyIsDropped) {
   // The late answer was dropped; the connection still works.
   EXPECT_EQ(slow.Eval("app.calc(8, 2)"), "4");
   EXPECT_EQ(FireEvent("slow"), 2);
+}
+
+// A page whose web process waits for the UI process (inside window.open or a
+// dialog) cannot answer: the host must not wait for it. A busy page script
+// stands in for such a process below.
+const char kBusyScript[] = "var t = Date.now(); while (Date.now() - t < 800) {}";
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+TEST_F(BridgeScriptTest, ObjectsForABusyPageArriveWithoutWaitingAndKeepThePagesOwn) {
+  BridgeHost::GetInstance()->set_call_timeout_ms(2000);
+  JsTestPage page;
+  page.Eval("globalThis.kept = 'page'");
+  CefRefPtr<CefV8Context> context = page.connection()->contexts().at(0);
+  page.EvalAsync(kBusyScript);
+  auto start = std::chrono::steady_clock::now();
+  {
+    ScopedV8Context scope(context);
+    CefRefPtr<CefV8Value> global = context->GetGlobal();
+    EXPECT_TRUE(global->SetValueUnlessPresent("late", CefV8Value::CreateString("host"),
+                                              V8_PROPERTY_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(global->SetValueUnlessPresent("kept", CefV8Value::CreateString("host"),
+                                              V8_PROPERTY_ATTRIBUTE_READONLY));
+  }
+  EXPECT_LT(MsSince(start), 300);
+  ASSERT_TRUE(PumpHostUntil([&] { return page.idle(); }));
+  EXPECT_EQ(page.Eval("late + ' ' + kept + ' ' + (late = 1, late)"), "\"host page host\"");
+  EXPECT_FALSE(page.connection()->unresponsive());
+}
+
+TEST_F(BridgeScriptTest, CallsIntoAPageWaitingForTheUiFailAtOnceWithoutMarkingIt) {
+  BridgeHost::GetInstance()->set_call_timeout_ms(2000);
+  JsTestPage page;
+  page.Eval("app.events.register('probe', function () { return 1 })");
+  const uint64_t page_id = page.connection()->contexts().at(0)->GetFrame().page_id;
+  page.EvalAsync(kBusyScript);
+  {
+    ScopedPageWaitsForUi waits(page_id);
+    ScopedPageWaitsForUi nested(page_id);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FireEvent("probe"), 0);
+    EXPECT_LT(MsSince(start), 300);
+  }
+  EXPECT_FALSE(page.connection()->waits_for_ui());
+  EXPECT_FALSE(page.connection()->unresponsive());
+  ASSERT_TRUE(PumpHostUntil([&] { return page.idle(); }));
+  EXPECT_EQ(FireEvent("probe"), 1);
 }
 
 // Relay -------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,7 +183,8 @@ class RawPeer {
   }
   ~RawPeer() { close(fd_); }
 
-  void SendFrame(uint32_t id, uint8_t kind, uint16_t type, const std::string& payload) {
+  static std::string FrameBytes(uint32_t id, uint8_t kind, uint16_t type,
+                                const std::string& payload) {
     std::string frame(11, '\0');
     uint32_t body = static_cast<uint32_t>(7 + payload.size());
     for (int i = 0; i < 4; ++i) frame[i] = static_cast<char>(body >> (8 * i));
@@ -190,7 +192,14 @@ class RawPeer {
     frame[8] = static_cast<char>(kind);
     frame[9] = static_cast<char>(type & 0xff);
     frame[10] = static_cast<char>(type >> 8);
-    SendBytes(frame + payload);
+    return frame + payload;
+  }
+  void SendFrame(uint32_t id, uint8_t kind, uint16_t type, const std::string& payload) {
+    SendBytes(FrameBytes(id, kind, type, payload));
+  }
+  // Writes without letting the host serve it (for another thread).
+  void WriteOnly(const std::string& bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void SendBytes(const std::string& bytes) {
     ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -294,6 +303,46 @@ TEST(BridgeConnectionTest, UnknownIdsAreAnsweredOrDroppedWithoutClosing) {
   peer.SendFrame(3, 1, static_cast<uint16_t>(MessageType::kContextReleased),
                  EncodeValues({WireValue::Int(99)}));
   EXPECT_FALSE(peer.closed());
+}
+
+TEST(BridgeConnectionTest, APageThatSaysItWaitsForTheUiIsNotWaitedFor) {
+  RawPeer peer;
+  std::shared_ptr<BridgeConnection> connection = peer.connection();
+  connection->set_context_created_hook(nullptr);
+  connection->set_call_timeout_ms(3000);
+  peer.Hello(BridgeHost::GetInstance()->token());
+  peer.SendFrame(2, 1, static_cast<uint16_t>(MessageType::kContextCreated),
+                 EncodeValues({WireValue::Int(1), WireValue::Int(7), WireValue::Bool(true),
+                               WireValue::String("http://x/")}));
+  const uint16_t kWaits = static_cast<uint16_t>(MessageType::kWaitsForUi);
+  // The page enters window.open while the host's call is on its way.
+  std::thread page([&peer, kWaits]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.WriteOnly(RawPeer::FrameBytes(3, 1, kWaits, EncodeValues({WireValue::Bool(true)})));
+  });
+  auto start = std::chrono::steady_clock::now();
+  CallResult given_up =
+      connection->CallPage(MessageType::kGlobalHas, {WireValue::Id(1), WireValue::String("a")});
+  page.join();
+  EXPECT_EQ(given_up.outcome, CallResult::Outcome::kAbandoned);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(connection->unresponsive());
+  EXPECT_TRUE(connection->waits_for_ui());
+  // Meanwhile calls are not even sent.
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(
+      connection->CallPage(MessageType::kGlobalHas, {WireValue::Id(1), WireValue::String("a")})
+          .outcome,
+      CallResult::Outcome::kClosed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Back from window.open; the late answer of the abandoned call is dropped.
+  peer.SendFrame(4, 1, kWaits, EncodeValues({WireValue::Bool(false)}));
+  EXPECT_FALSE(connection->waits_for_ui());
+  peer.SendFrame(1000, 2, static_cast<uint16_t>(MessageType::kGlobalHas),
+                 EncodeValues({WireValue::Int(0), WireValue::Bool(true)}));
+  // A notice that is not a boolean is malformed.
+  peer.SendFrame(5, 1, kWaits, EncodeValues({WireValue::Int(1)}));
+  EXPECT_TRUE(peer.closed());
 }
 
 TEST(BridgeConnectionTest, ObjectsThePageReleasedAreGone) {

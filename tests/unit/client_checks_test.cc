@@ -214,6 +214,12 @@ TEST_F(BeforeBrowseTest, NewWindowWhoseFirstPageIsOutsideClosesAndOpensExternall
   EXPECT_TRUE(handler_->GetRequestHandler()->OnBeforeBrowse(
       popup, popup->frame, "http://elsewhere.example/", NavigationType::kOther, false));
   EXPECT_EQ(external_.opened, (std::vector<std::string>{"http://elsewhere.example/"}));
+  // Closed once the decision is over: closing calls into the page, which waits
+  // for the decision.
+  const WindowHandle handle = engine_.windows[1]->GetHandle();
+  EXPECT_NE(nullptr, handler_->FindWindow(handle));
+  ui_.RunPending();
+  EXPECT_EQ(nullptr, handler_->FindWindow(handle));
   EXPECT_FALSE(engine_.windows[1]->IsVisible());
 
   handler_->CreateBrowserWindow("", kPopupWindowType);

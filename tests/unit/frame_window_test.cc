@@ -151,6 +151,103 @@ TEST_F(FrameWindowTest, PinToScreenMovesOnlyToAnotherKnownScreen) {
   EXPECT_EQ(300 + 124, window->Position().y);
 }
 
+// Web coordinates have their origin at the primary screen's top-left corner
+// wherever the other screens are. Primary 1600 × 1200; a 1280 × 1024 second
+// screen (id 9) nowhere, on the left (top edges aligned), above (left edges
+// aligned) or both; screen coordinates put the primary at the origin.
+TEST_F(FrameWindowTest, WindowGeometryIsRelativeToThePrimaryScreenWhereverTheOthersAre) {
+  struct Layout {
+    const char* name;
+    bool has_second;
+    double second_x, second_y;  // screen coordinates
+    int web_x, web_y;           // the second screen's top-left corner in web coordinates
+  };
+  const Layout layouts[] = {
+      {"primary alone", false, 0, 0, 0, 0},
+      {"second on the left", true, -1280, 176, -1280, 0},
+      {"second above", true, 0, 1200, 0, -1024},
+      {"second on the left and above", true, -1280, 1200, -1280, -1024},
+  };
+  auto get = [](CefRefPtr<CefV8Value> object, const char* name) {
+    return object->GetValue(CefString(name));
+  };
+  auto call = [&](CefRefPtr<CefV8Value> object, const char* name, CefV8ValueList arguments) {
+    CefRefPtr<CefV8Value> retval;
+    CefString exception;
+    get(object, name)->ExecuteFunction(object, arguments, retval, exception, false);
+    EXPECT_TRUE(exception.empty()) << name << ": " << exception.ToString();
+    return retval;
+  };
+  auto display = [&](CefRefPtr<CefV8Value> window) {
+    CefRefPtr<CefV8Value> d = get(window, "display");
+    if (!d->HasValue(CefString("id"))) return std::string("none");
+    std::string text;
+    for (const char* key : {"id", "x", "y", "width", "height"}) {
+      text += std::to_string(get(d, key)->GetIntValue()) + " ";
+    }
+    return text + (get(d, "isMain")->GetBoolValue() ? "main" : "other");
+  };
+  auto position = [&](CefRefPtr<CefV8Value> window) {
+    return std::to_string(get(window, "x")->GetIntValue()) + "," +
+           std::to_string(get(window, "y")->GetIntValue());
+  };
+  auto ints = [](int a, int b) {
+    return CefV8ValueList{CefV8Value::CreateInt(a), CefV8Value::CreateInt(b)};
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    screens_.screens = {FakeScreens::MakeScreen(7, true, 0, 0, 1600, 1200)};
+    if (layout.has_second) {
+      screens_.screens.push_back(
+          FakeScreens::MakeScreen(9, false, layout.second_x, layout.second_y, 1280, 1024));
+    }
+    BrowserFrameWindow* main = Open("http://chat.example/", kMainWindowType);
+    FakeBrowser& opener = *engine_.browsers.back();
+    // window.open(url, name, 'left=220,top=170,width=400,height=300')
+    PopupFeatures features;
+    features.x = 220;
+    features.y = 170;
+    features.width = 400;
+    features.height = 300;
+    ASSERT_NE(nullptr, engine_.OpenPopup(opener, "http://chat.example/p", features));
+    BrowserFrameWindow* popup = handler_->FindWindow(engine_.windows.back()->GetHandle());
+    CefRefPtr<CefV8Value> window = popup->window_object()->CreateScriptObject();
+    EXPECT_EQ("220,170", position(window));
+    EXPECT_EQ("7 0 0 1600 1200 main", display(window));
+
+    CefRefPtr<CefV8Value> main_window = main->window_object()->CreateScriptObject();
+    call(main_window, "moveTo", ints(30, 40));
+    EXPECT_EQ("30,40", position(main_window));
+    // A rectangle of the page is visible where the page is.
+    main->Show();
+    NativeOf(main).topmost_everywhere = true;
+    CefRefPtr<CefV8Value> rect = CefV8Value::CreateObject(nullptr);
+    for (auto [key, value] : {std::pair{"left", 10}, {"top", 10}, {"right", 60}, {"bottom", 40}}) {
+      rect->SetValue(CefString(key), CefV8Value::CreateInt(value), V8_PROPERTY_ATTRIBUTE_NONE);
+    }
+    EXPECT_TRUE(call(main_window, "isRectVisibleToUser", {rect, CefV8Value::CreateBool(false)})
+                    ->GetBoolValue());
+    if (!layout.has_second) continue;
+
+    const std::string second = "9 " + std::to_string(layout.web_x) + " " +
+                               std::to_string(layout.web_y) + " 1280 1024 other";
+    call(window, "center", {CefV8Value::CreateInt(9)});
+    EXPECT_EQ(second, display(window));
+    EXPECT_EQ(std::to_string(layout.web_x + (1280 - 400) / 2) + "," +
+                  std::to_string(layout.web_y + (1024 - 300) / 2),
+              position(window));
+    call(window, "moveTo", ints(layout.web_x + 10, layout.web_y + 20));
+    EXPECT_EQ(second, display(window));
+    EXPECT_EQ(std::to_string(layout.web_x + 10) + "," + std::to_string(layout.web_y + 20),
+              position(window));
+    call(window, "fitToScreen", {CefV8Value::CreateInt(7)});
+    EXPECT_EQ("7 0 0 1600 1200 main", display(window));
+    call(window, "center", {});
+    EXPECT_EQ(std::to_string((1600 - 400) / 2) + "," + std::to_string((1200 - 300) / 2),
+              position(window));
+  }
+}
+
 TEST_F(FrameWindowTest, RegistrationIsDecidedOnceByTheFirstUrl) {
   struct Case {
     const char* first;
