@@ -48,7 +48,8 @@ PageContext::PageContext(wire::Channel* channel, PageContextLookup* lookup, uint
   JSCValue* release = NewFunction("release", G_CALLBACK(&PageContext::OnRelease));
   JSCValue* host_waiting = NewFunction("hostWaiting", G_CALLBACK(&PageContext::OnHostWaiting));
   JSCValue* dialog = NewFunction("dialog", G_CALLBACK(&PageContext::OnDialog));
-  JSCValue* args[] = {exec, get, set, release, host_waiting, dialog};
+  JSCValue* await_ui = NewFunction("awaitUi", G_CALLBACK(&PageContext::OnAwaitUi));
+  JSCValue* args[] = {exec, get, set, release, host_waiting, dialog, await_ui};
   helpers_ = jsc_value_function_callv(factory, G_N_ELEMENTS(args), args);
   jsc_context_clear_exception(context_);
   for (JSCValue* arg : args) g_object_unref(arg);
@@ -174,6 +175,17 @@ JSCValue* PageContext::OnHostWaiting(GPtrArray* args, gpointer data) {
   PageContext* self = FromCallback(data);
   if (!self) return Undefined();  // the context has ended
   return jsc_value_new_boolean(self->context_, self->channel_->serving_request());
+}
+
+JSCValue* PageContext::OnAwaitUi(GPtrArray* args, gpointer data) {
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
+  if (args->len >= 1 && self->channel_->serving_request()) {
+    bool begins = jsc_value_to_boolean(JSC_VALUE(args->pdata[0]));
+    self->channel_->Post(MessageType::kAwaitUi,
+                         {WireValue::Id(self->id_), WireValue::Bool(begins)});
+  }
+  return jsc_value_new_undefined(self->context_);
 }
 
 JSCValue* PageContext::OnDialog(GPtrArray* args, gpointer data) {

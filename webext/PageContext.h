@@ -57,6 +57,7 @@ class PageContext {
   static JSCValue* OnRelease(GPtrArray* args, gpointer self);
   static JSCValue* OnHostWaiting(GPtrArray* args, gpointer self);
   static JSCValue* OnDialog(GPtrArray* args, gpointer self);
+  static JSCValue* OnAwaitUi(GPtrArray* args, gpointer self);
 
   // Calls one kept function with copies of `arguments`; its integer result,
   // or 0 (not an integer, threw, gone).

@@ -10,8 +10,10 @@
 // whether the host is waiting for this page right now (a listener it called
 // is running); dialog(kind, message, value) then asks the host to show an
 // alert (0), confirm (1) or prompt (2) and answers [result], or undefined when
-// the host did not show it.
-(function (exec, get, set, release, hostWaiting, dialog) {
+// the host did not show it. awaitUi(begins) tells the host, while it waits
+// for this page, that page script begins (true) or ends (false) a wait for
+// the UI process.
+(function (exec, get, set, release, hostWaiting, dialog, awaitUi) {
   "use strict";
 
   const defineProperty = Object.defineProperty;
@@ -82,6 +84,31 @@
       enumerable: own ? own.enumerable : true,
     });
   });
+  // Opening a window waits for the UI process. While the host waits for this
+  // page (a listener it called opens a window), the host is told, so that it
+  // serves the UI meanwhile instead of waiting for an answer that cannot come.
+  (function () {
+    const original = globalThis.open;
+    const own = Object.getOwnPropertyDescriptor(globalThis, "open");
+    if (typeof original !== "function" || (own && !own.configurable)) return;
+    const wrapper = {
+      open(...args) {
+        if (!hostWaiting()) return apply(original, globalThis, args);
+        awaitUi(true);
+        try {
+          return apply(original, globalThis, args);
+        } finally {
+          awaitUi(false);
+        }
+      },
+    }.open;
+    defineProperty(globalThis, "open", {
+      value: wrapper,
+      writable: true,
+      configurable: true,
+      enumerable: own ? own.enumerable : true,
+    });
+  })();
   const hostIds = new WeakMap();  // object or function made for the host -> its id
   const hostObjects = new Map();  // host id -> WeakRef of the object or function made for it
   const pageFunctions = new Map();  // id -> { fn, count }: functions the host holds

@@ -43,7 +43,10 @@ namespace wire {
   /* the integer results (array) of the functions called, 0 for a throw */     \
   X(CallListeners, kFromHost, kWithReply, 4)                                   \
   /* page id (double), message, source URL (strings), line (int) */            \
-  X(ConsoleMessage, kFromPage, kFireAndForget, 4)
+  X(ConsoleMessage, kFromPage, kFireAndForget, 4)                              \
+  /* context id, begins (bool): while the host waits for this page, its */     \
+  /* script begins or ends a wait for the UI process (window.open) */          \
+  X(AwaitUi, kFromPage, kFireAndForget, 2)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };
