@@ -204,11 +204,12 @@ void BridgeConnection::OnAwaitUi(std::vector<WireValue>& fields) {
   // Only while the host waits for this page: the page's wait (a window it
   // opens) needs the UI process, which would otherwise sit in that same wait
   // until the call times out. The page's end notice, or its answer, arrives
-  // on the socket, which the main loop serves meanwhile.
+  // on the socket, which the main loop serves meanwhile. The time counts
+  // towards the calls waiting for the page, so notices cannot keep a call
+  // waiting for ever.
   if (page_awaits_ui_ || !channel_.waiting_for_reply() || !ui_pump_) return;
   page_awaits_ui_ = true;
   auto self = shared_from_this();
-  wire::Channel::TimeoutPause pause(&channel_);
   bool pumped = ui_pump_(call_timeout_ms_ > 0 ? call_timeout_ms_ : kDefaultUiWaitMs, [self]() {
     if (self->has_pending_input()) self->channel_.ServeReady();
     return !self->page_awaits_ui_ || self->closed();
