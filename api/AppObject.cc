@@ -317,8 +317,27 @@ int32_t AppObjectImpl::Terminate() {
   NIMBRAL_TRACE(kTraceApp) << "AppObjectImpl::Terminate "
                            << "is_exiting_ == " << (is_exiting_ ? "true" : "false");
   if (is_exiting_) return 0;
+  if (asking_pages_) {
+    // Asked again from inside a listener: the pages already have the request
+    // and their answer decides it. Firing again would nest the question
+    // inside itself, once per listener and level. The answer is "pending":
+    // not a veto when it becomes a listener's result, and not "go on" for a
+    // native caller, which then waits for the outer request.
+    NIMBRAL_TRACE(kTraceApp) << " the pages are being asked already";
+    return kEventDeferred;
+  }
+  const uint64_t cut_short = ScopedCallLevel::depth_refusal_count();
+  asking_pages_ = true;
   int32_t result = FireEvent("app.terminate");
+  asking_pages_ = false;
   if (result & kEventHandled) return result;
+  if (ScopedCallLevel::depth_refusal_count() != cut_short) {
+    // A listener re-entered the host until a call was refused at the nesting
+    // limit: the answers of its levels were lost, not given as consent. The
+    // request stays with the page, as a veto would.
+    NIMBRAL_TRACE(kTraceApp) << " a listener's answer was cut short at the nesting limit";
+    return kEventHandled;
+  }
   NIMBRAL_TRACE(kTraceApp) << " exiting";
   is_exiting_ = true;
   PostTask(ThreadId::kUI, [this]() { CloseAllWindows(); });
@@ -336,6 +355,7 @@ void AppObjectImpl::CloseAllWindows() {
 
 void AppObjectImpl::ResetForTesting() {
   is_exiting_ = false;
+  asking_pages_ = false;
   blank_window_url_ = CefString();
   navigation_policy_ = NavigationPolicyController();
 }

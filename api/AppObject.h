@@ -55,6 +55,7 @@ class AppObjectImpl {
 
   NavigationPolicyController navigation_policy_;
   bool is_exiting_ = false;
+  bool asking_pages_ = false;  // "app.terminate" is being dispatched
   CefString blank_window_url_;
   AppTerminationDelegate* delegate_ = nullptr;
   CefRefPtr<CefV8Handler> handler_;

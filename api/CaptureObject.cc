@@ -10,15 +10,35 @@
 #include "core/ScreenCaptureTool.h"
 #include "engine/Tasks.h"
 #include "engine/WorkerThread.h"
+#include "engine/wire/WireValue.h"
 
 namespace nimbral {
 namespace {
 
 const char* const kCaptureNames[] = {"screen"};
 
+// The longest image text a callback can get: one message carries the text and
+// the call around it (ids, the argument list), which takes far less than this.
+constexpr size_t kCallOverheadBytes = 4096;
+constexpr size_t kMaxCaptureTextBytes = wire::kMaxFrameBytes - kCallOverheadBytes;
+
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+// The callback's argument: the image as Base64 text, or null. An image whose
+// text cannot cross to the page in one message gets null and one log line,
+// so that the callback still runs exactly once.
+CefRefPtr<CefV8Value> CaptureResultValue(const std::string& base64_png) {
+  if (base64_png.empty()) return CefV8Value::CreateNull();
+  if (base64_png.size() > kMaxCaptureTextBytes) {
+    NIMBRAL_LOG(kLogWarning) << "CaptureObject::screen the image is " << base64_png.size()
+                             << " bytes as Base64, more than the bridge's message limit of "
+                             << wire::kMaxFrameBytes << " bytes (16 MB); the callback gets null";
+    return CefV8Value::CreateNull();
+  }
+  return CefV8Value::CreateString(MakeString(base64_png));
 }
 
 // Serves app.capture.screen; holds no state.
@@ -35,12 +55,9 @@ class CaptureHandler : public CefV8Handler {
       auto callback =
           std::make_shared<CefV8Callback>(CefV8Context::GetCurrentContext(), arguments[0]);
       CaptureService::GetInstance()->Capture([callback](const std::string& base64_png) {
-        CefRefPtr<CefV8Value> image = base64_png.empty()
-                                          ? CefV8Value::CreateNull()
-                                          : CefV8Value::CreateString(MakeString(base64_png));
         CefRefPtr<CefV8Value> ignored;
         CefString thrown;
-        callback->Call({image}, ignored, thrown);
+        callback->Call({CaptureResultValue(base64_png)}, ignored, thrown);
       });
     }
     return true;
@@ -78,12 +95,37 @@ void CaptureService::Capture(Delivery delivery) {
     thread_->Start();
   }
   NIMBRAL_TRACE(kTraceApp) << "CaptureObject::screen";
+  const uint64_t ticket = next_ticket_++;
+  deliveries_[ticket] = std::move(delivery);
   Capturer capturer = capturer_;
-  thread_->PostTask([capturer, delivery]() {
+  thread_->PostTask([this, capturer, ticket]() {
     std::string png;
     std::string base64 = capturer(&png) && !png.empty() ? Base64Encode(png) : std::string();
-    PostTask(ThreadId::kUI, [delivery, base64]() { delivery(base64); });
+    PostTask(ThreadId::kUI, [this, ticket, base64 = std::move(base64)]() mutable {
+      Finish(ticket, std::move(base64));
+    });
   });
+}
+
+void CaptureService::Finish(uint64_t ticket, std::string base64_png) {
+  results_[ticket] = std::move(base64_png);
+  DeliverInOrder();
+}
+
+void CaptureService::DeliverInOrder() {
+  if (delivering_) return;  // the delivery running now goes on with the next one
+  delivering_ = true;
+  for (auto result = results_.find(next_delivery_); result != results_.end();
+       result = results_.find(next_delivery_)) {
+    std::string base64_png = std::move(result->second);
+    results_.erase(result);
+    auto delivery = deliveries_.find(next_delivery_++);
+    if (delivery == deliveries_.end()) continue;
+    Delivery deliver = std::move(delivery->second);
+    deliveries_.erase(delivery);
+    deliver(base64_png);
+  }
+  delivering_ = false;
 }
 
 CefRefPtr<CefV8Value> CreateCaptureObject() {

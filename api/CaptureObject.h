@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,7 +14,9 @@ class WorkerThread;
 
 // Runs interactive screen captures one after another on a thread of their
 // own, so that a capture waiting for the user holds up no other background
-// work, and hands each result back on the UI thread.
+// work, and hands each result back on the UI thread: in the order the
+// captures were asked for, one delivery at a time (a delivery that runs the
+// main loop, a dialog say, does not let the next one start inside it).
 class CaptureService {
  public:
   // Produces one capture: true and the PNG bytes, or false (cancelled, failed).
@@ -36,8 +40,17 @@ class CaptureService {
 
  private:
   CaptureService();
+  // On the UI thread: files the result of capture `ticket` and delivers every
+  // result whose turn has come.
+  void Finish(uint64_t ticket, std::string base64_png);
+  void DeliverInOrder();
 
   Capturer capturer_;
+  uint64_t next_ticket_ = 0;
+  uint64_t next_delivery_ = 0;
+  bool delivering_ = false;
+  std::map<uint64_t, Delivery> deliveries_;  // by ticket, waiting for a result
+  std::map<uint64_t, std::string> results_;  // by ticket, waiting for their turn
   Capturer portal_capturer_;
   std::unique_ptr<WorkerThread> thread_;
 };

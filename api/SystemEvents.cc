@@ -86,7 +86,9 @@ void PDSystemListener::OnUrlEvent(const std::string& url) {
     NIMBRAL_TRACE(kTraceApp) << "ulo: url - the string is missing";
     return;
   }
-  const std::string scheme = UrlScheme(url);
+  // Only the scheme is judged: the rest is the link's data, handed to the
+  // page exactly as it came (markup, line breaks and all).
+  const std::string scheme = LeadingScheme(url);
   if (scheme.empty()) {
     NIMBRAL_TRACE(kTraceApp) << "ulo: url - the 'ulo' protocol is missing: " << url;
     return;

@@ -53,7 +53,9 @@ void CommandLine::Parse(const std::vector<std::string>& argv) {
     if (!switches_done && ParseSwitch(arg, &name, &value)) {
       switches_[name] = value;
     } else {
-      args_.push_back(arg);
+      // Trimming only finds the switches: an argument that is not one (a link
+      // handed to the program) is kept exactly as given.
+      args_.push_back(argv[i]);
     }
   }
 }

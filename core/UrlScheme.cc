@@ -98,6 +98,10 @@ std::string UrlScheme(const std::string& url) {
   for (unsigned char c : url) {
     if (!IsUrlCharacter(c)) return std::string();
   }
+  return LeadingScheme(url);
+}
+
+std::string LeadingScheme(const std::string& url) {
   size_t colon = url.find(':');
   if (colon == std::string::npos || colon == 0) return std::string();
   if (!std::isalpha(static_cast<unsigned char>(url[0]))) return std::string();

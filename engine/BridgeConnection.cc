@@ -45,6 +45,9 @@ WireValue Refuse(BridgeConnection::WireBudget* budget, const char* error) {
   return WireValue::Undefined();
 }
 
+// How long a page may wait for the UI process when calls have no time-out.
+constexpr int kDefaultUiWaitMs = 5000;
+
 bool TokensEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
@@ -58,7 +61,7 @@ bool TokensEqual(const std::string& a, const std::string& b) {
 
 BridgeConnection::BridgeConnection(int fd, std::string token, int call_timeout_ms)
     : channel_(fd, wire::kFromHost, this), token_(std::move(token)) {
-  channel_.set_timeout_ms(call_timeout_ms);
+  set_call_timeout_ms(call_timeout_ms);
   // Requests that arrived together with a reply wait in the channel; serve them
   // from the main loop, since the socket itself will not wake it.
   channel_.set_pending_input_callback([this]() {
@@ -221,9 +224,39 @@ void BridgeConnection::OnRequest(wire::Channel* channel, MessageType type,
       return OnConsoleMessage(fields);
     case MessageType::kWaitsForUi:
       return OnWaitsForUi(fields);
+    case MessageType::kAwaitUi:
+      return OnAwaitUi(fields);
     default:
       channel_.Close("unexpected request");
   }
+}
+
+void BridgeConnection::OnAwaitUi(std::vector<WireValue>& fields) {
+  if (!fields[1].is_bool()) {
+    channel_.Close("malformed wait notice");
+    return;
+  }
+  if (!fields[1].bool_value()) {
+    page_awaits_ui_ = false;
+    return;
+  }
+  // Only while the host waits for this page: the page's wait (a window it
+  // opens) needs the UI process, which would otherwise sit in that same wait
+  // until the call times out. The page's end notice, or its answer, arrives
+  // on the socket, which the main loop serves meanwhile. The time counts
+  // towards the calls waiting for the page, so notices cannot keep a call
+  // waiting for ever.
+  if (page_awaits_ui_ || !channel_.waiting_for_reply() || !ui_pump_) return;
+  page_awaits_ui_ = true;
+  auto self = shared_from_this();
+  bool pumped = ui_pump_(call_timeout_ms_ > 0 ? call_timeout_ms_ : kDefaultUiWaitMs, [self]() {
+    if (self->has_pending_input()) self->channel_.ServeReady();
+    return !self->page_awaits_ui_ || self->closed();
+  });
+  if (pumped && page_awaits_ui_) {
+    NIMBRAL_LOG(kLogWarning) << "BridgeConnection: a page's wait for the UI process did not end";
+  }
+  page_awaits_ui_ = false;
 }
 
 void BridgeConnection::OnRunDialog(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {

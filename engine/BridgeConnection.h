@@ -33,6 +33,9 @@ class BridgeConnection : public wire::Channel::Delegate,
   using ClosedHook = std::function<void(BridgeConnection*)>;
   // Shows a dialog a page hands over; false when no one can show it.
   using DialogHook = std::function<bool(const ScriptDialogRequest&, ScriptDialogAnswer*)>;
+  // Runs the UI process's main loop until `done` holds or `timeout_ms` passes;
+  // false when there is no main loop to run (tests).
+  using UiPump = std::function<bool(int timeout_ms, const std::function<bool()>& done)>;
   // The URL the host's view of a page shows; false when the page is unknown.
   using PageUrlSource = std::function<bool(uint64_t page_id, std::string* url)>;
 
@@ -42,6 +45,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void set_context_created_hook(ContextCreatedHook hook) { context_created_ = std::move(hook); }
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
   void set_dialog_hook(DialogHook hook) { dialog_ = std::move(hook); }
+  void set_ui_pump(UiPump pump) { ui_pump_ = std::move(pump); }
   void set_page_url_source(PageUrlSource source) { page_url_source_ = std::move(source); }
   // A page wrote to its console: message, source URL, line.
   using ConsoleHook = std::function<void(const std::string&, const std::string&, int)>;
@@ -74,7 +78,10 @@ class BridgeConnection : public wire::Channel::Delegate,
   bool IsContextValid(uint32_t context_id) const;
   CefRefPtr<CefV8Context> FindContext(uint32_t context_id) const;
   std::vector<CefRefPtr<CefV8Context>> contexts() const;
-  void set_call_timeout_ms(int timeout_ms) { channel_.set_timeout_ms(timeout_ms); }
+  void set_call_timeout_ms(int timeout_ms) {
+    call_timeout_ms_ = timeout_ms;
+    channel_.set_timeout_ms(timeout_ms);
+  }
 
   // What one message may still carry while values are converted for it, and
   // the limit that refused a value, if one did (see wire::kMaxValueDepth).
@@ -130,6 +137,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void OnGet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnSet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
   void OnRunDialog(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void OnAwaitUi(std::vector<wire::WireValue>& fields);
 
   // The record of a live context, or nullptr.
   ContextRecord* FindRecord(uint32_t context_id);
@@ -161,6 +169,9 @@ class BridgeConnection : public wire::Channel::Delegate,
   ContextCreatedHook context_created_;
   ClosedHook closed_;
   DialogHook dialog_;
+  UiPump ui_pump_;
+  int call_timeout_ms_ = 0;
+  bool page_awaits_ui_ = false;  // the page said it waits for the UI process
   PageUrlSource page_url_source_;
   ConsoleHook console_;
 };

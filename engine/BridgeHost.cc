@@ -64,6 +64,11 @@ std::shared_ptr<BridgeConnection> BridgeHost::AddConnection(int fd) {
         *answer = dialog_runner_(request);
         return true;
       });
+  connection->set_ui_pump([this](int timeout_ms, const std::function<bool()>& done) {
+    if (!ui_pump_) return false;
+    ui_pump_(timeout_ms, done);
+    return true;
+  });
   connection->set_page_url_source([this](uint64_t page_id, std::string* url) {
     return page_url_source_ && page_url_source_(page_id, url);
   });

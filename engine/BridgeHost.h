@@ -33,6 +33,11 @@ class BridgeHost {
   // one, pages show their dialogs themselves.
   void set_script_dialog_runner(ScriptDialogRunner runner) { dialog_runner_ = std::move(runner); }
   const ScriptDialogRunner& script_dialog_runner() const { return dialog_runner_; }
+  // Serves the UI process's own work (the toolkit's main loop) while a page
+  // the host waits for waits for the UI process itself; without one, such a
+  // page waits until the host's call times out.
+  using UiPump = std::function<void(int timeout_ms, const std::function<bool()>& done)>;
+  void set_ui_pump(UiPump pump) { ui_pump_ = std::move(pump); }
   // Tells the URL the host's view of a page shows (set by the engine).
   void set_page_url_source(BridgeConnection::PageUrlSource source) {
     page_url_source_ = std::move(source);
@@ -54,6 +59,7 @@ class BridgeHost {
   std::string token_;
   int call_timeout_ms_;
   ScriptDialogRunner dialog_runner_;
+  UiPump ui_pump_;
   BridgeConnection::PageUrlSource page_url_source_;
   BridgeConnection::ContextCreatedHook context_created_;
   BridgeConnection::ConsoleHook console_;

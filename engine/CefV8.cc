@@ -52,6 +52,7 @@ double StringToNumber(const std::string& text) {
 struct CallNesting {
   int depth = 0;
   uint64_t refusals = 0;
+  uint64_t depth_refusals = 0;
   const char* last_refusal = "";
   std::unordered_multiset<const CefV8Value*> running;  // host functions run for listeners
 };
@@ -84,6 +85,7 @@ ScopedCallLevel::ScopedCallLevel(const CefV8Value* function) {
   CallNesting& nesting = Nesting();
   if (nesting.depth >= kMaxCallDepth) {
     refusal_ = kCallDepthExceeded;
+    ++nesting.depth_refusals;
   } else if (function && nesting.running.count(function)) {
     refusal_ = kListenerReentered;
   }
@@ -109,6 +111,7 @@ ScopedCallLevel::~ScopedCallLevel() {
 
 int ScopedCallLevel::depth() { return Nesting().depth; }
 uint64_t ScopedCallLevel::refusal_count() { return Nesting().refusals; }
+uint64_t ScopedCallLevel::depth_refusal_count() { return Nesting().depth_refusals; }
 const char* ScopedCallLevel::last_refusal() { return Nesting().last_refusal; }
 
 std::string NumberToScriptText(double value) {

@@ -322,6 +322,9 @@ class ScopedCallLevel {
   // Counts the calls refused so far, so that an outer call can tell that a
   // call it led to was cut short.
   static uint64_t refusal_count();
+  // Counts only the calls refused at kMaxCallDepth: a chain of nested calls
+  // was cut short there, so the answers of every level above were lost too.
+  static uint64_t depth_refusal_count();
   static const char* last_refusal();
 
  private:

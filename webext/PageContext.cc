@@ -49,7 +49,8 @@ PageContext::PageContext(wire::Channel* channel, PageContextLookup* lookup, uint
   JSCValue* host_waiting = NewFunction("hostWaiting", G_CALLBACK(&PageContext::OnHostWaiting));
   JSCValue* dialog = NewFunction("dialog", G_CALLBACK(&PageContext::OnDialog));
   JSCValue* waits_for_ui = NewFunction("waitsForUi", G_CALLBACK(&PageContext::OnWaitsForUi));
-  JSCValue* args[] = {exec, get, set, release, host_waiting, dialog, waits_for_ui};
+  JSCValue* await_ui = NewFunction("awaitUi", G_CALLBACK(&PageContext::OnAwaitUi));
+  JSCValue* args[] = {exec, get, set, release, host_waiting, dialog, waits_for_ui, await_ui};
   helpers_ = jsc_value_function_callv(factory, G_N_ELEMENTS(args), args);
   jsc_context_clear_exception(context_);
   for (JSCValue* arg : args) g_object_unref(arg);
@@ -182,6 +183,17 @@ JSCValue* PageContext::OnWaitsForUi(GPtrArray* args, gpointer data) {
   if (!self) return Undefined();  // the context has ended
   bool waits = args->len >= 1 && jsc_value_to_boolean(JSC_VALUE(args->pdata[0]));
   self->channel_->Post(MessageType::kWaitsForUi, {WireValue::Bool(waits)});
+  return jsc_value_new_undefined(self->context_);
+}
+
+JSCValue* PageContext::OnAwaitUi(GPtrArray* args, gpointer data) {
+  PageContext* self = FromCallback(data);
+  if (!self) return Undefined();  // the context has ended
+  if (args->len >= 1 && self->channel_->serving_request()) {
+    bool begins = jsc_value_to_boolean(JSC_VALUE(args->pdata[0]));
+    self->channel_->Post(MessageType::kAwaitUi,
+                         {WireValue::Id(self->id_), WireValue::Bool(begins)});
+  }
   return jsc_value_new_undefined(self->context_);
 }
 

@@ -60,6 +60,7 @@ class PageContext {
   static JSCValue* OnHostWaiting(GPtrArray* args, gpointer self);
   static JSCValue* OnDialog(GPtrArray* args, gpointer self);
   static JSCValue* OnWaitsForUi(GPtrArray* args, gpointer self);
+  static JSCValue* OnAwaitUi(GPtrArray* args, gpointer self);
 
   // Calls one kept function with copies of `arguments`; its integer result,
   // or 0 (not an integer, threw, gone).

@@ -13,7 +13,9 @@
 // the host did not show it. waitsForUi(true) and waitsForUi(false) tell the
 // host that the page's script starts and ends a call that waits for the UI
 // process (window.open): the host must not wait for this process meanwhile.
-(function (exec, get, set, release, hostWaiting, dialog, waitsForUi) {
+// awaitUi(begins) says the same while the host waits for this page (a listener
+// it called opens a window): the host then serves the UI until the wait ends.
+(function (exec, get, set, release, hostWaiting, dialog, waitsForUi, awaitUi) {
   "use strict";
 
   const defineProperty = Object.defineProperty;
@@ -84,17 +86,23 @@
       enumerable: own ? own.enumerable : true,
     });
   });
+  // Opening a window waits for the UI process. While the host waits for this
+  // page it keeps waiting for the answer and serves the UI meanwhile; at any
+  // other time it gives up calls into this page until the window is open.
   (function () {
     const original = globalThis.open;
     const own = Object.getOwnPropertyDescriptor(globalThis, "open");
     if (typeof original !== "function" || (own && !own.configurable)) return;
     const wrapper = {
       open(...args) {
-        waitsForUi(true);
+        const hostWaits = hostWaiting();
+        if (hostWaits) awaitUi(true);
+        else waitsForUi(true);
         try {
-          return Reflect.apply(original, this === undefined ? globalThis : this, args);
+          return apply(original, this === undefined ? globalThis : this, args);
         } finally {
-          waitsForUi(false);
+          if (hostWaits) awaitUi(false);
+          else waitsForUi(false);
         }
       },
     }.open;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
 #include "engine/RunLoopMode.h"
@@ -13,10 +14,10 @@
 #include "engine/gtk/PopupView_gtk.h"
 #include "engine/gtk/SchemeRouter_gtk.h"
 #include "engine/gtk/ScriptDialog_gtk.h"
+#include "engine/gtk/UiPump_gtk.h"
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
 #include "engine/gtk/WebUrlRequest_gtk.h"
-#include "core/LogUrl.h"
 
 namespace nimbral {
 
@@ -78,6 +79,7 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
         return nullptr;
       });
   BridgeHost::GetInstance()->set_script_dialog_runner(&RunScriptDialogGtk);
+  BridgeHost::GetInstance()->set_ui_pump(&PumpMainLoopGtk);
   SetRunLoopModeProvider(&CurrentRunLoopModeGtk);
   return true;
 }
@@ -102,6 +104,7 @@ void EngineGtk::Shutdown() {
   }
   browsers_.clear();
   BridgeHost::GetInstance()->set_script_dialog_runner(nullptr);
+  BridgeHost::GetInstance()->set_ui_pump(nullptr);
   SetRunLoopModeProvider(nullptr);
   SetTaskRunner(ThreadId::kFile, nullptr);
   file_thread_.Stop();

@@ -49,7 +49,10 @@ namespace wire {
   X(WaitsForUi, kFromPage, kFireAndForget, 1)                                  \
   /* context id, property name, value, read-only (bool): defines the global */ \
   /* property unless the global has it; the host does not wait for it */       \
-  X(GlobalDefine, kFromHost, kFireAndForget, 4)
+  X(GlobalDefine, kFromHost, kFireAndForget, 4)                                \
+  /* context id, begins (bool): while the host waits for this page, its */     \
+  /* script begins or ends a wait for the UI process (window.open) */          \
+  X(AwaitUi, kFromPage, kFireAndForget, 2)
 
 enum Sender : uint8_t { kFromPage, kFromHost };
 enum ReplyMode : uint8_t { kWithReply, kFireAndForget };

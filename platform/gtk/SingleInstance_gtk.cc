@@ -18,6 +18,12 @@ namespace {
 // refusing must not hold the session open for ever.
 const guint kLogoutDelaySeconds = 10;
 
+// A later launch hands its links over through this action: an array of byte
+// strings carries every link exactly as given (any bytes but NUL), all of one
+// launch in one message, so the running instance takes them in call order.
+// A file made from a link would be re-encoded by the VFS on the way.
+const char kOpenLinksAction[] = "open-links";
+
 }  // namespace
 
 SingleInstanceGtk::~SingleInstanceGtk() {
@@ -54,6 +60,11 @@ SingleInstance::Role SingleInstanceGtk::Claim(const std::vector<std::string>& ur
   g_signal_connect(application_, "query-end", G_CALLBACK(&SingleInstanceGtk::OnQueryEnd), this);
   g_signal_connect(application_, "open", G_CALLBACK(&SingleInstanceGtk::OnOpen), this);
   g_signal_connect(application_, "activate", G_CALLBACK(&SingleInstanceGtk::OnActivate), this);
+  GSimpleAction* open_links =
+      g_simple_action_new(kOpenLinksAction, G_VARIANT_TYPE_BYTESTRING_ARRAY);
+  g_signal_connect(open_links, "activate", G_CALLBACK(&SingleInstanceGtk::OnOpenLinks), this);
+  g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(open_links));
+  g_object_unref(open_links);
   GError* error = nullptr;
   if (!g_application_register(application_, nullptr, &error)) {
     NIMBRAL_LOG(kLogWarning) << "SingleInstance: cannot register on the session bus ("
@@ -72,11 +83,11 @@ void SingleInstanceGtk::HandOver(const std::vector<std::string>& urls) {
   if (urls.empty()) {
     g_application_activate(application_);
   } else {
-    // A file made from an unknown scheme keeps the text exactly as given.
-    std::vector<GFile*> files;
-    for (const std::string& url : urls) files.push_back(g_file_new_for_uri(url.c_str()));
-    g_application_open(application_, files.data(), static_cast<gint>(files.size()), "");
-    for (GFile* file : files) g_object_unref(file);
+    std::vector<const gchar*> links;
+    for (const std::string& url : urls) links.push_back(url.c_str());
+    links.push_back(nullptr);
+    g_action_group_activate_action(G_ACTION_GROUP(application_), kOpenLinksAction,
+                                   g_variant_new_bytestring_array(links.data(), -1));
   }
   // The calls above only queue their messages; they must leave before exit.
   if (GDBusConnection* bus = g_application_get_dbus_connection(application_)) {
@@ -92,6 +103,16 @@ void SingleInstanceGtk::OnOpen(GApplication*, GFile** files, gint count, gchar*,
     urls.push_back(uri ? uri : "");
     g_free(uri);
   }
+  if (self->handlers_.open) self->handlers_.open(urls);
+}
+
+void SingleInstanceGtk::OnOpenLinks(GSimpleAction*, GVariant* parameter, gpointer data) {
+  auto* self = static_cast<SingleInstanceGtk*>(data);
+  if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_BYTESTRING_ARRAY)) return;
+  gsize count = 0;
+  const gchar** links = g_variant_get_bytestring_array(parameter, &count);
+  std::vector<std::string> urls(links, links + count);
+  g_free(links);
   if (self->handlers_.open) self->handlers_.open(urls);
 }
 

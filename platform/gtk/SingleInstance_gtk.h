@@ -27,6 +27,7 @@ class SingleInstanceGtk : public SingleInstance {
   static void OnOpen(GApplication* application, GFile** files, gint count, gchar* hint,
                      gpointer data);
   static void OnActivate(GApplication* application, gpointer data);
+  static void OnOpenLinks(GSimpleAction* action, GVariant* parameter, gpointer data);
   static void OnQueryEnd(GtkApplication* application, gpointer data);
   static gboolean OnSessionEndDelayOver(gpointer data);
   void HandOver(const std::vector<std::string>& urls);

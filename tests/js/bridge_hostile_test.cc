@@ -80,8 +80,10 @@ TEST_F(BridgeHostileTest, TerminateAsItsOwnListenerEndsOnce) {
   } delegate;
   AppObjectImpl::GetInstance()->set_termination_delegate(&delegate);
   JsTestPage page;
+  // The listener's nested request is answered "pending" (8) without asking
+  // the pages again; that is no veto, so the outer request goes on.
   EXPECT_EQ(page.Eval("app.events.register('app.terminate', app.terminate); app.terminate()"),
-            "throws: host function re-entered itself through a listener");
+            "1");
   PumpHostIdle();
   EXPECT_EQ(delegate.closes, 1);
   AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);

@@ -12,6 +12,7 @@
 #include "api/ScriptInstaller.h"
 #include "api/SystemEvents.h"
 #include "api/SystemObject.h"
+#include "core/Base64.h"
 #include "core/CommandLine.h"
 #include "core/HotKeyService.h"
 #include "engine/BridgeHost.h"
@@ -22,6 +23,7 @@
 #include "tests/fakes/FakeScreens.h"
 #include "tests/fakes/InlineFileThread.h"
 #include "tests/js/JsTestPage.h"
+#include "tests/unit/trace_capture.h"
 
 namespace nimbral {
 namespace {
@@ -282,6 +284,36 @@ TEST_F(SystemScriptTest, CaptureDeliversBase64OrNullOncePerCall) {
       "app.capture.screen(function (image) { got.push(image); return 5 })");
   ASSERT_TRUE(PumpHostUntil([&page] { return page.Eval("got.length") == "2"; }));
   EXPECT_EQ(page.Eval("JSON.stringify(got)"), "\"[\\\"iVBORw0KGgphYg==\\\",null]\"");
+}
+
+TEST_F(SystemScriptTest, CaptureTooLargeForOneMessageGetsNullOnceWithALogLine) {
+  struct {
+    size_t png_bytes;
+    bool whole;  // the callback gets the image; else null and one log line
+  } cases[] = {{11u << 20, true}, {20u << 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.png_bytes);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(c.png_bytes - 8, 'p');
+    CaptureService::GetInstance()->set_capturer_for_testing([&png](std::string* out) {
+      *out = png;
+      return true;
+    });
+    testing::TraceCapture log("");
+    JsTestPage page;
+    page.Eval(
+        "globalThis.got = [];"
+        "app.capture.screen(function (image) { got.push(image === null ? null : image.length) })");
+    ASSERT_TRUE(PumpHostUntil([&page] { return page.Eval("got.length") != "0"; }, 60000));
+    PumpHostIdle();
+    const std::string expected =
+        c.whole ? "[" + std::to_string(Base64Encode(png).size()) + "]" : "[null]";
+    EXPECT_EQ(page.Eval("JSON.stringify(got)"), "\"" + expected + "\"");
+    int limit_lines = 0;
+    for (const std::string& line : log.messages()) {
+      if (line.find("16 MB") != std::string::npos) ++limit_lines;
+    }
+    EXPECT_EQ(limit_lines, c.whole ? 0 : 1);
+  }
 }
 
 }  // namespace

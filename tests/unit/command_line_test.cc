@@ -16,6 +16,12 @@ TEST(CommandLineTest, ParsesSwitchFormsValuesAndPositionals) {
   EXPECT_EQ(line.GetArgs(), (std::vector<std::string>{"pos", "--notaswitch"}));
 }
 
+TEST(CommandLineTest, PositionalsKeepTheirWhiteSpace) {
+  CommandLine line({"prog", " --logging ", "ulo:a?x=1\n", " ulo:b ", "--", " --c\t"});
+  EXPECT_TRUE(line.HasSwitch("logging"));
+  EXPECT_EQ(line.GetArgs(), (std::vector<std::string>{"ulo:a?x=1\n", " ulo:b ", " --c\t"}));
+}
+
 TEST(CommandLineTest, ValueMayContainEquals) {
   CommandLine line({"prog", "--clientArgs=a=b"});
   EXPECT_EQ(line.GetSwitchValue("clientArgs"), "a=b");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -149,6 +151,20 @@ class QueuedUiThread : public TaskRunner {
     }
     return true;
   }
+  // Runs UI tasks as they come for `ms` milliseconds (a nested main loop).
+  void RunFor(int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!wake_.wait_until(lock, until, [this] { return !tasks_.empty(); })) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
 
  private:
   std::thread::id id_;
@@ -186,6 +202,39 @@ TEST_F(ScreenCaptureToolTest, CapturesRunOneAfterAnotherAndEachGetsItsOwnResult)
   ASSERT_TRUE(ui.RunUntil([&] { return results.size() == 2; }));
   EXPECT_EQ(results, (std::vector<std::string>{Base64Encode(kPng), ""}));
   EXPECT_EQ(log, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2"}));
+  CaptureService::GetInstance()->set_capturer_for_testing(nullptr);
+}
+
+TEST_F(ScreenCaptureToolTest, CapturesAskedAtOnceAnswerInRequestOrderOneAtATime) {
+  QueuedUiThread ui;
+  std::atomic<int> captured{0};
+  // Later captures finish faster; each image names its capture.
+  CaptureService::GetInstance()->set_capturer_for_testing([&](std::string* png) {
+    int call = ++captured;
+    std::this_thread::sleep_for(std::chrono::milliseconds((9 - call) * 5));
+    *png = kPng + std::to_string(call);
+    return true;
+  });
+  std::vector<std::string> answers;
+  int running = 0;
+  int most_running = 0;
+  for (int i = 1; i <= 8; ++i) {
+    CaptureService::GetInstance()->Capture([&, i](const std::string& image) {
+      most_running = std::max(most_running, ++running);
+      answers.push_back(std::to_string(i) + ":" + image);
+      // The first callback runs a nested main loop (a dialog, say) while the
+      // other results come in: none of them may start inside it.
+      if (i == 1) ui.RunFor(400);
+      --running;
+    });
+  }
+  ASSERT_TRUE(ui.RunUntil([&] { return answers.size() == 8; }));
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 8; ++i) {
+    expected.push_back(std::to_string(i) + ":" + Base64Encode(kPng + std::to_string(i)));
+  }
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(most_running, 1);
   CaptureService::GetInstance()->set_capturer_for_testing(nullptr);
 }
 
