@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
 #include "engine/RunLoopMode.h"
@@ -16,7 +17,6 @@
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
 #include "engine/gtk/WebUrlRequest_gtk.h"
-#include "core/LogUrl.h"
 
 namespace nimbral {
 
@@ -57,8 +57,9 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
   gdk_set_program_class("Nimbral");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    NIMBRAL_LOG(kLogError) << "EngineGtk::Initialize cannot open a display (DISPLAY="
-                           << (display ? display : "unset") << ")";
+    // The caller tells the person; this line is for the trace.
+    NIMBRAL_TRACE(kTraceApp) << "EngineGtk::Initialize cannot open a display (DISPLAY="
+                             << (display ? display : "unset") << ")";
     return false;
   }
   SetApplicationIdentity(settings);
