@@ -9,7 +9,34 @@
   var LONGEST_DELAY_MS = 60000;
   var PROBE_TIMEOUT_MS = 15000;
 
-  var delay = FIRST_DELAY_MS;
+  // A start page that answers and still brings this page back (a page that
+  // fails its check, a service that fails after its first answer) must not
+  // make a reload loop: a return soon after leaving goes on with the grown
+  // pause instead of starting again at 2 s.
+  var RECENT_RETURN_MS = 5 * 60000;
+  var MEMORY_KEY = 'nonet-back-off';
+
+  function rememberedDelay() {
+    try {
+      var saved = JSON.parse(window.sessionStorage.getItem(MEMORY_KEY) || 'null');
+      if (saved && typeof saved.delay === 'number' && Date.now() - saved.leftAt < RECENT_RETURN_MS) {
+        return Math.min(Math.max(saved.delay, FIRST_DELAY_MS), LONGEST_DELAY_MS);
+      }
+    } catch (error) {
+      // No storage: every visit starts with the first pause.
+    }
+    return FIRST_DELAY_MS;
+  }
+
+  function rememberLeaving(pause) {
+    try {
+      window.sessionStorage.setItem(MEMORY_KEY, JSON.stringify({delay: pause, leftAt: Date.now()}));
+    } catch (error) {
+      // As above.
+    }
+  }
+
+  var delay = rememberedDelay();
   var timer = null;
   var probing = false;
   var leaving = false;
@@ -56,6 +83,7 @@
       .then(function () {
         probing = false;
         window.clearTimeout(timeout);
+        rememberLeaving(delay);
         goBack();
       }, function () {
         probing = false;
