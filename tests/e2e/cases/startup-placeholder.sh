@@ -15,8 +15,13 @@ EXTRA_PIDS+=($!)
 wait_for_output "$state_dir/slow-port" "$!" || fail "the slow server did not start"
 url="http://127.0.0.1:$(head -n1 "$state_dir/slow-port")/"
 
+# The desktop's start-up notification ends when the first window maps: the
+# program sends its "remove" message to the root window then.
+xev -root -event property >"$state_dir/root-events.log" 2>&1 &
+EXTRA_PIDS+=($!)
+sleep 0.5
 launched=$(date +%s%N)
-start_host "$build/app/bin/nimbral" --appsrc="$url"
+DESKTOP_STARTUP_ID=e2e-placeholder_TIME42 start_host "$build/app/bin/nimbral" --appsrc="$url"
 window=""
 for ((i = 0; i < 160 && ${#window} == 0; i++)); do
   window=$(xdotool search --onlyvisible --pid "$HOST_PID" 2>/dev/null | head -n1 || true)
@@ -28,6 +33,12 @@ echo "first window mapped ${mapped_ms} ms after the launch"
 ((mapped_ms < 5000)) || fail "the first window took ${mapped_ms} ms"
 title=$(xdotool getwindowname "$window")
 [[ $title != "Slow Start Page" ]] || fail "the page was there already: not a placeholder test"
+for ((i = 0; i < 20; i++)); do
+  grep -q _NET_STARTUP_INFO_BEGIN "$state_dir/root-events.log" && break
+  sleep 0.1
+done
+grep -q _NET_STARTUP_INFO_BEGIN "$state_dir/root-events.log" ||
+  fail "the start-up notification was not completed when the window mapped"
 
 # A second launch while the page is still loading brings the window back.
 xdotool windowminimize "$window"
