@@ -41,10 +41,12 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 bench: build
 	scripts/run-bench $(BUILD)
 
-# Installs under CMAKE_INSTALL_PREFIX (default /usr/local; set it with
-# CMAKE_ARGS=-DCMAKE_INSTALL_PREFIX=...); DESTDIR stages the files elsewhere.
+# Installs under PREFIX when given (also into a build configured earlier),
+# else under the configured CMAKE_INSTALL_PREFIX (default /usr/local);
+# DESTDIR stages the files elsewhere.
+PREFIX ?=
 install: build
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 # A Debian package in $(BUILD)/ (nimbral_VERSION_ARCH.deb).
 package: build

@@ -1,8 +1,14 @@
 # make install and make package.
 #
 # Installed layout (under CMAKE_INSTALL_PREFIX, honouring DESTDIR):
-#   lib/nimbral/            the application folder: bin/nimbral, bin/config.xml,
-#                           lib/ (the web-process extension), Resources/
+#   lib/nimbral/            the application folder: bin/nimbral, bin/config.xml (a
+#                           link to the packaged configuration below),
+#                           lib/ (the web-process extension), Resources (a link to
+#                           share/nimbral/Resources: pages and images are
+#                           architecture-independent data)
+#   etc/nimbral/config.xml  the packaged configuration (/etc/nimbral/config.xml when
+#                           the prefix is /usr, as in the Debian package, where it
+#                           is a conffile: upgrades keep the administrator's edits)
 #   bin/nimbral             a link to lib/nimbral/bin/nimbral (the program finds its
 #                           folder from its own executable, so the link is enough)
 #   share/applications/, share/icons/hicolor/, share/metainfo/, share/man/man1/
@@ -17,7 +23,29 @@ install(TARGETS nimbralwebext DESTINATION ${NIMBRAL_INSTALL_APP_DIR}/lib)
 install(DIRECTORY ${NIMBRAL_APP_DIR}/ DESTINATION ${NIMBRAL_INSTALL_APP_DIR}
   USE_SOURCE_PERMISSIONS
   PATTERN "bin/nimbral" EXCLUDE
+  PATTERN "bin/config.xml" EXCLUDE
+  PATTERN "Resources" EXCLUDE
   PATTERN "lib/libnimbralwebext.so" EXCLUDE)
+install(DIRECTORY ${NIMBRAL_RESOURCES_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/nimbral)
+install(CODE "
+  file(CREATE_LINK ../../${CMAKE_INSTALL_DATADIR}/nimbral/Resources
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NIMBRAL_INSTALL_APP_DIR}/Resources\" SYMBOLIC)
+")
+# The configuration folder follows the prefix given at install time
+# (cmake --install --prefix, make install PREFIX=...).
+install(CODE "
+  if(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
+    set(_etc /etc/nimbral)
+  else()
+    set(_etc \"\${CMAKE_INSTALL_PREFIX}/etc/nimbral\")
+  endif()
+  # file(INSTALL) adds DESTDIR itself.
+  file(INSTALL \"${NIMBRAL_BIN_DIR}/config.xml\" DESTINATION \"\${_etc}\"
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NIMBRAL_INSTALL_APP_DIR}/bin/config.xml\")
+  file(REMOVE \"\${_link}\")
+  file(CREATE_LINK \"\${_etc}/config.xml\" \"\${_link}\" SYMBOLIC)
+")
 install(CODE "
   set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   file(MAKE_DIRECTORY \"\${_bin}\")
@@ -39,6 +67,8 @@ if(NIMBRAL_MAN_PAGE)
 endif()
 install(FILES ${NIMBRAL_DESKTOP_SOURCE_DIR}/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nimbral)
+install(FILES ${NIMBRAL_DESKTOP_SOURCE_DIR}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME nimbral)
 
 # The package's changelog, compressed as Debian wants it.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
@@ -83,4 +113,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, dunst | notification-daemon")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.nimbral.example/")
+# The packaged configuration is a conffile.
+file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "/etc/nimbral/config.xml\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,5 +1,6 @@
 #include "core/AppConfig.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -94,15 +95,24 @@ std::string AppConfig::DefaultAppDataDir() {
   return JoinPath(DataHomeDirectory(), kAppDataDirName);
 }
 
+std::string AppConfig::ResolveFilePath(const std::string& path) const {
+  if (path.empty()) return JoinPath(exe_dir_, kDefaultConfigFile);
+  if (path[0] != '/') return JoinPath(exe_dir_, path);
+  return path;
+}
+
+std::string AppConfig::FileProblem(const std::string& file) {
+  if (IsDirectory(file)) return std::strerror(EISDIR);
+  errno = 0;
+  std::ifstream input(file, std::ios::in | std::ios::binary);
+  if (!input.is_open()) return errno ? std::strerror(errno) : "cannot be opened";
+  XmlParser checker(&input);
+  if (checker.Parse(false)) return std::string();
+  return checker.error_text().empty() ? "cannot be read" : checker.error_text();
+}
+
 bool AppConfig::Load(const std::string& path) {
-  std::string file;
-  if (path.empty()) {
-    file = JoinPath(exe_dir_, kDefaultConfigFile);
-  } else if (path[0] != '/') {
-    file = JoinPath(exe_dir_, path);
-  } else {
-    file = path;
-  }
+  std::string file = ResolveFilePath(path);
   NIMBRAL_TRACE(kTraceApp) << "AppConfig::Load " << file;
   std::ifstream input(file, std::ios::in | std::ios::binary);
   if (!input.is_open()) return false;

@@ -24,6 +24,15 @@ class AppConfig {
   // was opened and parsed without error.
   bool Load(const std::string& path);
 
+  // The file Load reads for `path`.
+  std::string ResolveFilePath(const std::string& path) const;
+
+  // Why `file` cannot serve as a configuration file ("No such file or
+  // directory", "Is a directory", expat's reason with line and column), or
+  // the empty string when it opens and is well-formed XML. Reads the file
+  // only; nothing is applied.
+  static std::string FileProblem(const std::string& file);
+
   const std::string& main_url() const { return main_url_; }
   const std::string& name() const { return name_; }
   const std::string& run_name() const { return run_name_; }

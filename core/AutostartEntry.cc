@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/CommandLine.h"
 #include "core/FilePath.h"
 #include "core/KeyFileUserDefaults.h"
 #include "core/UserDirectories.h"
@@ -103,16 +104,28 @@ bool ReadDesktopEntry(const std::string& path, std::string* exec, bool* hidden) 
 }  // namespace
 
 AutostartEntry::AutostartEntry(std::string config_home, std::vector<std::string> system_dirs,
-                               std::string desktop_id, std::string name, std::string executable)
+                               std::string desktop_id, std::string name, std::string executable,
+                               std::vector<std::string> arguments)
     : config_home_(std::move(config_home)),
       system_dirs_(std::move(system_dirs)),
       desktop_id_(std::move(desktop_id)),
       name_(std::move(name)),
-      executable_(std::move(executable)) {}
+      executable_(std::move(executable)),
+      arguments_(std::move(arguments)) {}
 
 AutostartEntry AutostartEntry::ForCurrentProcess(const std::string& name) {
   return AutostartEntry(ConfigHomeDirectory(), SystemConfigDirs(), kDesktopId, name,
-                        RunningExecutable());
+                        RunningExecutable(), SelectingSwitches());
+}
+
+std::vector<std::string> AutostartEntry::SelectingSwitches() {
+  const CommandLine& command_line = CommandLine::ForCurrentProcess();
+  std::vector<std::string> switches;
+  for (const char* name : {"appsrc", "config"}) {
+    std::string value = command_line.GetSwitchValue(name);
+    if (!value.empty()) switches.push_back(std::string("--") + name + "=" + value);
+  }
+  return switches;
 }
 
 void AutostartEntry::SetExecutableForTesting(const std::string& path) {
@@ -195,8 +208,15 @@ bool AutostartEntry::SetEnabled(bool enabled) const {
     if (SystemEntryExists()) return WriteAtomically(header + "Hidden=true\n");
     return unlink(path().c_str()) == 0 || errno == ENOENT;
   }
+  // Each argument is quoted on its own: the entry's command is split by the
+  // desktop, never handed to a shell.
   std::string exec = QuoteExecArgument(executable_);
   if (executable_.empty() || exec.empty()) return false;
+  for (const std::string& argument : arguments_) {
+    std::string quoted = QuoteExecArgument(argument);
+    if (quoted.empty()) return false;
+    exec += " " + quoted;
+  }
   return WriteAtomically(header + "Exec=" + exec + "\n");
 }
 

@@ -14,18 +14,24 @@ class AutostartEntry {
  public:
   // `system_dirs` are the system configuration folders ($XDG_CONFIG_DIRS),
   // whose autostart entries a user entry with Hidden=true switches off.
+  // `arguments` follow the executable in the entry's command, each quoted.
   AutostartEntry(std::string config_home, std::vector<std::string> system_dirs,
-                 std::string desktop_id, std::string name, std::string executable);
+                 std::string desktop_id, std::string name, std::string executable,
+                 std::vector<std::string> arguments = {});
   // For this process: the XDG folders of the environment, the running
-  // executable (or the one set for tests).
+  // executable (or the one set for tests), and the switches of this launch
+  // that select the application (--appsrc, --config), so that a start at
+  // login opens the same one.
   static AutostartEntry ForCurrentProcess(const std::string& name);
+  // The switches of the process command line that ForCurrentProcess keeps.
+  static std::vector<std::string> SelectingSwitches();
   static void SetExecutableForTesting(const std::string& path);  // empty: the real one
 
   // True for an entry that parses, is not hidden, and whose command's first
   // argument is our executable.
   bool IsEnabled() const;
   // Writes the entry (atomically) or removes it; false when that failed or the
-  // executable's path cannot be written into an entry.
+  // executable's path or an argument cannot be written into an entry.
   bool SetEnabled(bool enabled) const;
 
   std::string path() const;
@@ -47,6 +53,7 @@ class AutostartEntry {
   std::string desktop_id_;
   std::string name_;
   std::string executable_;
+  std::vector<std::string> arguments_;
 };
 
 }  // namespace nimbral

@@ -1,6 +1,9 @@
 #include "core/Log.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +53,7 @@ const char* BaseName(const char* path) {
 void Route(int severity, const std::string& line) {
   LogState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  bool reaches = state.destination == LogDestination::kSystemLog || severity >= kLogError;
+  bool reaches = state.destination != LogDestination::kNone || severity >= kLogError;
   if (!reaches) return;
   if (state.sink) {
     state.sink(severity, line);
@@ -62,7 +65,29 @@ void Route(int severity, const std::string& line) {
   }
 }
 
+// True when a Unix socket of either kind at `path` takes a connection.
+bool SocketAccepts(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
+  path.copy(address.sun_path, path.size());
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    if (connected) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+const char kSystemLogSocketPath[] = "/dev/log";
+
+LogDestination LoggingDestinationFor(const std::string& socket_path) {
+  return SocketAccepts(socket_path) ? LogDestination::kSystemLog : LogDestination::kStandardError;
+}
 
 void InitLogging(LogDestination destination) {
   const CommandLine& command_line = CommandLine::ForCurrentProcess();

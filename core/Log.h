@@ -16,9 +16,17 @@ enum LogSeverity : int {
 };
 
 enum class LogDestination {
-  kNone,       // only ERROR and above reach standard error
-  kSystemLog,  // every line goes to syslog, nothing else
+  kNone,           // only ERROR and above reach standard error
+  kSystemLog,      // every line goes to syslog, nothing else
+  kStandardError,  // every line goes to standard error (syslog asked for but not there)
 };
+
+// Where switch `logging` sends the lines: the system log when its socket
+// accepts a connection, else standard error, so that nothing is lost.
+LogDestination LoggingDestinationFor(const std::string& socket_path);
+
+// The system log's socket.
+extern const char kSystemLogSocketPath[];
 
 // Sets the destination and reads the switches "v" (minimum level becomes -v).
 void InitLogging(LogDestination destination);

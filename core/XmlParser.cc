@@ -28,7 +28,12 @@ bool XmlParser::Parse(bool prepend_declaration) {
   bool ok = true;
   if (prepend_declaration && Readable(input_)) ok = FeedDeclaration();
   if (ok) ok = FeedStream();
-  if (!ok && XML_GetErrorCode(parser_) != XML_ERROR_ABORTED) LogError();
+  if (!ok && XML_GetErrorCode(parser_) != XML_ERROR_ABORTED) {
+    error_text_ = std::string(XML_ErrorString(XML_GetErrorCode(parser_))) + " at line " +
+                  std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
+                  std::to_string(XML_GetCurrentColumnNumber(parser_));
+    LogError();
+  }
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <istream>
+#include <string>
 
 namespace nimbral {
 
@@ -30,6 +31,10 @@ class XmlParser {
   // ..., null). A namespaced attribute ("ns|name") matches only when its
   // namespace equals `ns`; a plain one only when `ns` is empty. Null if absent.
   static const char* GetAttribute(const char** attributes, const char* ns, const char* name);
+
+  // After a failed Parse: expat's reason with its place ("not well-formed
+  // (invalid token) at line 3, column 9"); empty otherwise.
+  const std::string& error_text() const { return error_text_; }
 
  protected:
   virtual void OnProcessingInstruction(const char* target, const char* data);
@@ -73,6 +78,7 @@ class XmlParser {
 
   std::istream* input_;
   XML_Parser parser_ = nullptr;
+  std::string error_text_;
 };
 
 }  // namespace nimbral

@@ -28,6 +28,12 @@ class HostWindow {
   // Shows the window, raises it and gives it the keyboard focus.
   virtual void Show() = 0;
   virtual bool IsVisible() const = 0;
+  // Shows the window with a native stand-in (the application's icon and a
+  // spinner) in place of the page, until the next Show. Does nothing when
+  // the window is already visible.
+  virtual void ShowPlaceholder() { Show(); }
+  // True while the stand-in is there instead of the page.
+  virtual bool IsShowingPlaceholder() const { return false; }
   // Closes the window; its browser closes with it.
   virtual void Close() = 0;
   // Brings the window to the front for a notification click; the token is

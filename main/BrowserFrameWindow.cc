@@ -7,6 +7,7 @@
 #include "api/AppObject.h"
 #include "api/AppWindowList.h"
 #include "api/WindowObject.h"
+#include "core/AppConfig.h"
 #include "core/NimbralSwitches.h"
 #include "main/FrameGeometry.h"
 #include "main/MainWindowPlacement.h"
@@ -132,9 +133,18 @@ void BrowserFrameWindow::SetTitle(const std::string& title) {
 }
 
 void BrowserFrameWindow::Show() {
+  has_shown_page_ = true;
   host_->Show();
   // The notification window shows itself while it has toasts (SetToastSize).
   if (browser_window_type_ != kNotificationWindowType) native_->Present();
+}
+
+void BrowserFrameWindow::ShowPlaceholder() {
+  if (has_shown_page_ || IsVisible() || browser_window_type_ == kNotificationWindowType) return;
+  // Until the page names the window, it carries the application's name.
+  if (host_->GetTitle().empty()) SetTitle(AppConfig::GetInstance()->name());
+  host_->ShowPlaceholder();
+  native_->Present();
 }
 
 void BrowserFrameWindow::SetToastSize(int width, int height) {

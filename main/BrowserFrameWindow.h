@@ -63,9 +63,17 @@ class BrowserFrameWindow : public WindowFrame,
   }
 
   void SetTitle(const std::string& title);
-  // Makes the window visible, key and frontmost.
+  // Makes the window visible, key and frontmost, with its page.
   void Show();
   bool IsVisible() const { return native_->IsVisible(); }
+  // Before the first Show: makes the window visible with a native stand-in
+  // for the page, which the next Show replaces. Later calls do nothing.
+  void ShowPlaceholder();
+  bool IsShowingPlaceholder() const { return host_->IsShowingPlaceholder(); }
+  // Brings the window to the front and gives it the focus.
+  void Present() { native_->Present(); }
+  // True once Show has run (the page has been shown at least once).
+  bool has_shown_page() const { return has_shown_page_; }
   // Closes the window now (no should-close question).
   void Close();
   // windowWillClose: fires the close callback, once.
@@ -152,6 +160,7 @@ class BrowserFrameWindow : public WindowFrame,
   double standard_height_ = 0;
   bool nav_bar_hidden_ = true;
   bool is_main_window_ = false;
+  bool has_shown_page_ = false;
   // The delegate's fields.
   FramePoint last_position_;
   bool on_close_called_ = false;

@@ -47,9 +47,17 @@ void SystemIntegration::PresentMainWindow() {
   if (AppObjectImpl::GetInstance()->is_exiting()) return;
   std::shared_ptr<ClientHandler> handler = ClientHandler::GetInstance();
   BrowserFrameWindow* window = handler ? handler->main_window() : nullptr;
-  // Also a minimised window, or one whose first page is still loading: the
-  // person asked for the program.
-  if (window) window->Show();
+  // Also a minimised window, or one whose first page is still loading (then
+  // with its placeholder until the page is there): the person asked for the
+  // program.
+  if (!window) return;
+  if (window->has_shown_page()) {
+    window->Show();
+  } else if (window->IsVisible()) {
+    window->Present();
+  } else {
+    window->ShowPlaceholder();
+  }
 }
 
 }  // namespace nimbral

@@ -13,9 +13,10 @@ struct HelpRow {
 
 const HelpRow kSwitches[] = {
     {"--appsrc=URL", "start URL of the web application (replaces config.xml's app src)"},
-    {"--config=PATH", "configuration file instead of config.xml next to the executable"},
+    {"--config=PATH", "configuration file instead of the user's or the packaged config.xml"},
     {"--clientArgs=TEXT", "text handed to the page as app.clientArgs"},
-    {"--logging[=KEYS]", "write diagnostic lines to the system log; KEYS adds trace keys"},
+    {"--logging[=KEYS]",
+     "diagnostic lines to the system log (else standard error); KEYS adds trace keys"},
     {"--v=N", "verbose diagnostic level N"},
     {"--vmodule=...", "per-source-file verbose levels"},
     {"--bridge-call-timeout-ms=N", "how long to wait for a page's script to answer (default 5000)"},
@@ -25,7 +26,7 @@ const HelpRow kSwitches[] = {
     {"--qa=PATH", "inject a test script into the first page"},
     {"--appcmd=URL", "command URL handed to the page as app.oncommand"},
     {"--difftool=PATH", "debug console's diff tool"},
-    {"--help", "print this text and exit"},
+    {"-h, --help", "print this text and exit"},
     {"--version", "print the name and version and exit"},
 };
 
@@ -64,14 +65,15 @@ void WriteHelpText(std::ostream& out) {
   out << "\nEnvironment:\n";
   WriteRows(out, kEnvironment, sizeof(kEnvironment) / sizeof(kEnvironment[0]));
   out << "\nFiles:\n"
-      << "  config.xml next to the executable, the user data folder above, chat logs in\n"
+      << "  $XDG_CONFIG_HOME/nimbral/config.xml (~/.config/nimbral/config.xml) when it exists,\n"
+      << "  else config.xml next to the executable; the user data folder above, chat logs in\n"
       << "  \"ULO Logs\" in the documents folder. Diagnostics: journalctl -t nimbral\n";
 }
 
 void WriteVersionText(std::ostream& out) { out << kProductName << " " << kProductVersion << "\n"; }
 
 bool WriteInformationalText(const CommandLine& command_line, std::ostream& out) {
-  if (command_line.HasSwitch("help")) {
+  if (command_line.HasSwitch("help") || command_line.HasSwitch("h")) {
     WriteHelpText(out);
     return true;
   }

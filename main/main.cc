@@ -12,6 +12,7 @@
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
+#include "core/ConfigFileChoice.h"
 #include "core/ConsoleLog.h"
 #include "core/KeyFileUserDefaults.h"
 #include "core/Log.h"
@@ -101,6 +102,17 @@ nimbral::EngineSettings FillEngineSettings(const nimbral::AppConfig& config) {
   return settings;
 }
 
+// Reads the first usable configuration file; every file passed over is one
+// line on standard error, whatever the log's destination.
+void LoadConfiguration(nimbral::AppConfig& config, const std::string& switch_value) {
+  nimbral::ConfigFileChoice choice =
+      nimbral::ChooseConfigFile(config, switch_value, nimbral::UserConfigFile());
+  for (const std::string& problem : choice.problems) {
+    std::cerr << "nimbral: " << problem << std::endl;
+  }
+  if (!choice.file.empty()) config.Load(choice.file);
+}
+
 // Test runs only: lets the update feed use plain http on the loopback interface.
 const char kLoopbackHttpFeedSwitch[] = "test-loopback-http-appcast";
 
@@ -120,11 +132,11 @@ int main(int argc, char* argv[]) {
   AppConfig* config = AppConfig::GetInstance();
   if (!config) return 0;
 
-  InitLogging(command_line.HasSwitch("logging") ? LogDestination::kSystemLog
+  InitLogging(command_line.HasSwitch("logging") ? LoggingDestinationFor(kSystemLogSocketPath)
                                                 : LogDestination::kNone);
   NIMBRAL_TRACE(kTraceApp) << config->name() << " main thread starting up; Logging is enabled";
 
-  config->Load(command_line.GetSwitchValue("config"));
+  LoadConfiguration(*config, command_line.GetSwitchValue("config"));
   InstallToastBridge(config->name());
 
   // One instance per session: a later launch hands its URLs over and ends
@@ -139,7 +151,12 @@ int main(int argc, char* argv[]) {
 
   SetEngine(CreateDefaultEngine());
   Engine& engine = *GetEngine();
-  engine.Initialize(settings);
+  if (!engine.Initialize(settings)) {
+    const char* display = std::getenv("DISPLAY");
+    std::cerr << "nimbral: cannot open a display (DISPLAY=" << (display ? display : "unset") << ")"
+              << std::endl;
+    return 1;
+  }
 
   RegisterAppScheme(engine);
   // Finished downloads are desktop notifications, for the process's life.

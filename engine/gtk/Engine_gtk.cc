@@ -58,8 +58,9 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
   gdk_set_program_class("Nimbral");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    NIMBRAL_LOG(kLogError) << "EngineGtk::Initialize cannot open a display (DISPLAY="
-                           << (display ? display : "unset") << ")";
+    // The caller tells the person; this line is for the trace.
+    NIMBRAL_TRACE(kTraceApp) << "EngineGtk::Initialize cannot open a display (DISPLAY="
+                             << (display ? display : "unset") << ")";
     return false;
   }
   SetApplicationIdentity(settings);

@@ -55,8 +55,50 @@ void HostWindowGtk::Show() {
     if (has_toast_size_) gtk_widget_show(window_);
     return;
   }
+  RemovePlaceholder();
   gtk_widget_show(window_);
   gtk_window_present(GTK_WINDOW(window_));
+}
+
+void HostWindowGtk::ShowPlaceholder() {
+  if (is_toast_ || placeholder_ || gtk_widget_get_visible(window_)) return;
+  // The page's view stays hidden: an empty view would paint white. The
+  // stand-in takes the theme's window background.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 24);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  const char* icon_name = gtk_window_get_default_icon_name();
+  GtkWidget* icon =
+      gtk_image_new_from_icon_name(icon_name ? icon_name : "image-missing", GTK_ICON_SIZE_DIALOG);
+  gtk_image_set_pixel_size(GTK_IMAGE(icon), 128);
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_widget_set_size_request(spinner, 32, 32);
+  gtk_spinner_start(GTK_SPINNER(spinner));
+  gtk_box_pack_start(GTK_BOX(box), icon, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), spinner, FALSE, FALSE, 0);
+  placeholder_ = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(placeholder_), box);
+  gtk_box_pack_end(ContentBox(), placeholder_, TRUE, TRUE, 0);
+  gtk_widget_show_all(placeholder_);
+  if (view_) gtk_widget_hide(view_);
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void HostWindowGtk::RemovePlaceholder() {
+  if (!placeholder_) return;
+  gtk_widget_destroy(placeholder_);
+  placeholder_ = nullptr;
+  if (view_) {
+    gtk_widget_show(view_);
+    gtk_widget_grab_focus(view_);
+  }
+}
+
+GtkBox* HostWindowGtk::ContentBox() const {
+  auto* slot = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kContentSlotKey));
+  if (slot) return GTK_BOX(slot);
+  return GTK_BOX(g_object_get_data(G_OBJECT(window_), kContentBoxKey));
 }
 
 bool HostWindowGtk::IsVisible() const { return gtk_widget_get_visible(window_); }
@@ -97,6 +139,9 @@ void HostWindowGtk::Attach(GtkWidget* view) {
     GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), kContentBoxKey));
     gtk_box_pack_end(GTK_BOX(box), view, TRUE, TRUE, 0);
   }
+  view_ = view;
+  // While the stand-in shows, the page waits hidden behind it.
+  if (placeholder_) return;
   gtk_widget_show(view);
   // Keys typed into the window go to the page.
   if (!is_toast_) gtk_widget_grab_focus(view);

@@ -21,6 +21,8 @@ class HostWindowGtk : public HostWindow {
   std::string GetTitle() const override;
   void Show() override;
   bool IsVisible() const override;
+  void ShowPlaceholder() override;
+  bool IsShowingPlaceholder() const override { return placeholder_ != nullptr; }
   void Close() override;
   void SetClosedCallback(std::function<void()> on_closed) override;
   void Activate(const std::string& activation_token) override;
@@ -34,10 +36,15 @@ class HostWindowGtk : public HostWindow {
  private:
   ~HostWindowGtk() override = default;
   static void OnDestroy(GtkWidget* widget, gpointer self);
+  // The box the page goes into: the frame layout's slot or the window's box.
+  GtkBox* ContentBox() const;
+  void RemovePlaceholder();
 
   GtkWidget* window_;
   bool is_toast_;
   bool has_toast_size_ = false;
+  GtkWidget* view_ = nullptr;         // the page, once attached
+  GtkWidget* placeholder_ = nullptr;  // the stand-in while the first page loads
   std::function<void(WindowHandle)> on_destroy_;
   std::function<void()> on_closed_;
 };

@@ -1,5 +1,6 @@
 # The Debian package: built from this build into a scratch folder, its control
-# fields and contents checked, lintian clean of errors, unpacked into a
+# fields and contents checked, lintian clean at the pedantic level (but for
+# the tags the package overrides, with their reasons), unpacked into a
 # temporary root, and that copy run: --version, then the host on a page that
 # asks the bridge.
 pkg_dir="$state_dir/package"
@@ -23,7 +24,8 @@ field Recommends | grep -q gnome-keyring || fail "Recommends lacks gnome-keyring
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for path in ./usr/bin/nimbral ./usr/lib/nimbral/bin/nimbral ./usr/lib/nimbral/bin/config.xml \
-  ./usr/lib/nimbral/lib/libnimbralwebext.so ./usr/lib/nimbral/Resources/nonet/content.html \
+  ./etc/nimbral/config.xml ./usr/lib/nimbral/Resources \
+  ./usr/lib/nimbral/lib/libnimbralwebext.so ./usr/share/nimbral/Resources/nonet/content.html \
   ./usr/share/applications/org.nimbral.Nimbral.desktop \
   ./usr/share/metainfo/org.nimbral.Nimbral.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.nimbral.Nimbral.svg \
@@ -32,11 +34,17 @@ for path in ./usr/bin/nimbral ./usr/lib/nimbral/bin/nimbral ./usr/lib/nimbral/bi
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 
+# The packaged configuration is a conffile: upgrades keep local edits.
+dpkg-deb -I "$deb" conffiles | grep -qxF /etc/nimbral/config.xml ||
+  fail "/etc/nimbral/config.xml is not a conffile"
+[[ $(dpkg-deb -c "$deb" | awk '$6 == "./usr/lib/nimbral/bin/config.xml" { print $8 }') == \
+  /etc/nimbral/config.xml ]] || fail "bin/config.xml does not lead to /etc/nimbral/config.xml"
+
 if command -v lintian >/dev/null; then
-  lintian --allow-root "$deb" >"$state_dir/lintian.log" 2>&1 || true
-  if grep -q '^E:' "$state_dir/lintian.log"; then
+  lintian --pedantic --allow-root "$deb" >"$state_dir/lintian.log" 2>&1 || true
+  if grep -qE '^(E|W|P):' "$state_dir/lintian.log"; then
     cat "$state_dir/lintian.log" >&2
-    fail "lintian reports errors"
+    fail "lintian reports findings"
   fi
 fi
 
@@ -50,5 +58,8 @@ DISPLAY= DBUS_SESSION_BUS_ADDRESS= "$root/usr/bin/nimbral" --help | grep -q -- '
 cp -r "$here/pages" "$state_dir/pages"
 start_loopback_server "$state_dir/pages" "$state_dir"
 start_xvfb "$state_dir"
-start_host "$root/usr/bin/nimbral" --appsrc="http://127.0.0.1:$SERVER_PORT/package-probe.html"
+# The unpacked copy's bin/config.xml leads to /etc, which this unpacking does
+# not fill: the packaged file is named instead (--appsrc acts through it).
+start_host "$root/usr/bin/nimbral" --config="$root/etc/nimbral/config.xml" \
+  --appsrc="http://127.0.0.1:$SERVER_PORT/package-probe.html"
 expect_window "Package Bridge $version" 90
