@@ -23,6 +23,7 @@
   var doNotDisturb = false;
   var popouts = new Map();  // conversation id -> window
   var banners = {};
+  var streamUp = true, networkUp = true;
 
   // --- saved state (what survives a restart or sleep) ---
 
@@ -43,6 +44,18 @@
   var saveStateSoon = M.debounce(saveState, 2000);
 
   // --- banner ---
+
+  // While the event stream is broken the banner says why, as far as the host's
+  // network watch knows: no network at all, or the chat server itself.
+  function connectionBanner() {
+    var text = '';
+    if (!streamUp) {
+      text = networkUp ? 'Reconnecting to the chat server\u2026'
+                       : 'No network: the chat server at ' + new URL(peerBase).host +
+                         ' cannot be reached. Messages will arrive once it is back.';
+    }
+    banner('connection', text);
+  }
 
   function banner(key, text) {
     if (text) banners[key] = text;
@@ -120,8 +133,9 @@
     $('me-avatar').src = M.avatarUrl(session.account);
     Host.configureLogs();
     if (args.get('notify-ms')) Host.setNotificationTime(Number(args.get('notify-ms')));
-    peer.connect({event: onEvent, up: function () { banner('stream', ''); },
-                  down: function () { banner('stream', 'Reconnecting to the chat server\u2026'); },
+    peer.connect({event: onEvent,
+                  up: function () { streamUp = true; connectionBanner(); },
+                  down: function () { streamUp = false; connectionBanner(); },
                   expired: function () { showSignIn('Your session has ended; please sign in again.'); }});
     peer.get('/contacts').then(function (answer) {
       store.status = state.status || answer.status || 'available';
@@ -135,7 +149,7 @@
       if (state.status && state.status !== answer.status) setStatus(state.status);
     }, function (error) {
       if (error.status === 403) showSignIn('Your session has ended; please sign in again.');
-      else banner('stream', 'The chat server cannot be reached (' + error.message + ').');
+      else banner('connection', 'The chat server cannot be reached (' + error.message + ').');
     });
   }
 
@@ -374,14 +388,13 @@
     Host.onSleep(function () {
       saveState();
       peer.close();
-      banner('stream', 'Asleep');
     }, function () {
-      banner('stream', '');
-      peer.connect(peer.handlers);
+      if (peer.handlers) peer.connect(peer.handlers);
     });
     Host.watchNetwork(new URL(peerBase).hostname, function (available) {
-      banner('network', available ? '' : 'No network: the chat server at ' +
-             new URL(peerBase).host + ' cannot be reached. Messages will arrive once it is back.');
+      networkUp = available;
+      connectionBanner();
+      if (available) peer.retryNow();
     });
     if (Host.present) {
       app.events.register('app.terminate', function () {
