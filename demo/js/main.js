@@ -318,7 +318,11 @@
     menuTarget = '';
     switch (tag) {
       case Tag.SHOW: Host.showWindow(); return true;
-      case Tag.DEVELOPER: saveState(); location.href = 'developer.html'; return true;
+      case Tag.DEVELOPER:
+        saveState();
+        Host.removeMenus();
+        location.href = 'developer.html';
+        return true;
       case Tag.SIGN_OUT: signOut(); return true;
       case Tag.AVAILABLE: setStatus('available'); return true;
       case Tag.AWAY: setStatus('away'); return true;
