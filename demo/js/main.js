@@ -110,6 +110,16 @@
     return true;
   }
 
+  // The server no longer knows the saved session (it restarted, or the
+  // session expired): forget it and ask for the password again.
+  function sessionEnded() {
+    peer.close();
+    streamUp = true;
+    connectionBanner();
+    localStorage.removeItem(SESSION_KEY);
+    showSignIn('Your session has ended; please sign in again.');
+  }
+
   function signOut() {
     peer.close();
     localStorage.removeItem(SESSION_KEY);
@@ -122,7 +132,15 @@
 
   // --- session ---
 
+  var started = false;
+
   function start(session, state) {
+    if (started) {
+      // A new sign-in after the session ended: begin afresh from the saved one.
+      location.reload();
+      return;
+    }
+    started = true;
     store.account = session.account;
     store.accountName = session.name;
     doNotDisturb = !!state.doNotDisturb;
@@ -136,7 +154,7 @@
     peer.connect({event: onEvent,
                   up: function () { streamUp = true; connectionBanner(); },
                   down: function () { streamUp = false; connectionBanner(); },
-                  expired: function () { showSignIn('Your session has ended; please sign in again.'); }});
+                  expired: sessionEnded});
     peer.get('/contacts').then(function (answer) {
       store.status = state.status || answer.status || 'available';
       $('status').value = store.status;
@@ -148,7 +166,7 @@
       open(store.conversation(first) ? first : answer.contacts[0].id);
       if (state.status && state.status !== answer.status) setStatus(state.status);
     }, function (error) {
-      if (error.status === 403) showSignIn('Your session has ended; please sign in again.');
+      if (error.status === 403) sessionEnded();
       else banner('connection', 'The chat server cannot be reached (' + error.message + ').');
     });
   }
