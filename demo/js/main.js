@@ -143,7 +143,7 @@
     started = true;
     store.account = session.account;
     store.accountName = session.name;
-    doNotDisturb = !!state.doNotDisturb;
+    doNotDisturb = !!state.doNotDisturb || args.get('dnd') === '1';
     peer.lastEventId = state.lastEventId || -1;  // -1: from now on
     $('signin').hidden = true;
     $('messenger').hidden = false;
