@@ -24,6 +24,7 @@
   var popouts = new Map();  // conversation id -> window
   var banners = {};
   var streamUp = true, networkUp = true;
+  var downTimer = null;     // a stream break shows only once it lasts
 
   // --- saved state (what survives a restart or sleep) ---
 
@@ -114,6 +115,8 @@
   // session expired): forget it and ask for the password again.
   function sessionEnded() {
     peer.close();
+    clearTimeout(downTimer);
+    downTimer = null;
     streamUp = true;
     connectionBanner();
     localStorage.removeItem(SESSION_KEY);
@@ -152,8 +155,22 @@
     Host.configureLogs();
     if (args.get('notify-ms')) Host.setNotificationTime(Number(args.get('notify-ms')));
     peer.connect({event: onEvent,
-                  up: function () { streamUp = true; connectionBanner(); },
-                  down: function () { streamUp = false; connectionBanner(); },
+                  up: function () {
+                    clearTimeout(downTimer);
+                    downTimer = null;
+                    streamUp = true;
+                    connectionBanner();
+                  },
+                  // A stream the server ends is resumed within a second or two:
+                  // only a longer break shows the banner.
+                  down: function () {
+                    if (downTimer) return;
+                    downTimer = setTimeout(function () {
+                      downTimer = null;
+                      streamUp = false;
+                      connectionBanner();
+                    }, 3000);
+                  },
                   expired: sessionEnded});
     peer.get('/contacts').then(function (answer) {
       store.status = state.status || answer.status || 'available';
