@@ -270,12 +270,23 @@ def main():
         print("missing from the chat logs: %s%s" % (", ".join(map(str, missing[:10])),
                                                    " ..." if len(missing) > 10 else ""))
     for t in time_out_times:
-        print("bridge time-out logged at +%.1f s; pop-outs requested at %s" %
-              (t, ", ".join("+%.0f s" % c["requested"] for c in cycles) or "none"))
+        earlier = [c["requested"] for c in cycles if c["requested"] <= t]
+        print("bridge time-out logged at +%.1f s%s" % (t, ", %.1f s after a pop-out was requested"
+                                                        % (t - earlier[-1]) if earlier else ""))
     held = max(s["held"] for s in samples)
     conversations = len(stats["sent"])
-    back = all(c["after"]["fds"] <= c["before"]["fds"] and c["after"]["windows"] <= c["before"]["windows"]
-               for c in cycles)
+    # Pop-outs give everything back when each cycle's windows are gone and the
+    # descriptors end where they began. Single cycles may end one descriptor
+    # up for a moment (WebKit drops a page's last shared-memory buffers a little
+    # later, and the main page's come and go too), so a cycle is not judged alone.
+    windows_kept = [i + 1 for i, c in enumerate(cycles) if c["after"]["windows"] > c["before"]["windows"]]
+    fds_kept = bool(cycles) and final["fds"] > cycles[0]["before"]["fds"]
+    back = not windows_kept and not fds_kept
+    if windows_kept:
+        print("pop-out cycles that left a window: %s" % ", ".join(map(str, windows_kept)))
+    if fds_kept:
+        print("descriptors: %d before the first pop-out, %d at the end"
+              % (cycles[0]["before"]["fds"], final["fds"]))
     opened = all(c["opened_s"] is not None for c in cycles)
     # The goal is judged on RSS and anonymous memory: PSS follows other programs.
     for key, label in (("rss", "host RSS growth from minute 2 (goal <= 5 %)"),

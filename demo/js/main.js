@@ -23,6 +23,8 @@
   var doNotDisturb = false;
   var popouts = new Map();  // conversation id -> window
   var banners = {};
+  var streamUp = true, networkUp = true;
+  var downTimer = null;     // a stream break shows only once it lasts
 
   // --- saved state (what survives a restart or sleep) ---
 
@@ -43,6 +45,18 @@
   var saveStateSoon = M.debounce(saveState, 2000);
 
   // --- banner ---
+
+  // While the event stream is broken the banner says why, as far as the host's
+  // network watch knows: no network at all, or the chat server itself.
+  function connectionBanner() {
+    var text = '';
+    if (!streamUp) {
+      text = networkUp ? 'Reconnecting to the chat server\u2026'
+                       : 'No network: the chat server at ' + new URL(peerBase).host +
+                         ' cannot be reached. Messages will arrive once it is back.';
+    }
+    banner('connection', text);
+  }
 
   function banner(key, text) {
     if (text) banners[key] = text;
@@ -97,6 +111,18 @@
     return true;
   }
 
+  // The server no longer knows the saved session (it restarted, or the
+  // session expired): forget it and ask for the password again.
+  function sessionEnded() {
+    peer.close();
+    clearTimeout(downTimer);
+    downTimer = null;
+    streamUp = true;
+    connectionBanner();
+    localStorage.removeItem(SESSION_KEY);
+    showSignIn('Your session has ended; please sign in again.');
+  }
+
   function signOut() {
     peer.close();
     localStorage.removeItem(SESSION_KEY);
@@ -109,10 +135,18 @@
 
   // --- session ---
 
+  var started = false;
+
   function start(session, state) {
+    if (started) {
+      // A new sign-in after the session ended: begin afresh from the saved one.
+      location.reload();
+      return;
+    }
+    started = true;
     store.account = session.account;
     store.accountName = session.name;
-    doNotDisturb = !!state.doNotDisturb;
+    doNotDisturb = !!state.doNotDisturb || args.get('dnd') === '1';
     peer.lastEventId = state.lastEventId || -1;  // -1: from now on
     $('signin').hidden = true;
     $('messenger').hidden = false;
@@ -120,9 +154,24 @@
     $('me-avatar').src = M.avatarUrl(session.account);
     Host.configureLogs();
     if (args.get('notify-ms')) Host.setNotificationTime(Number(args.get('notify-ms')));
-    peer.connect({event: onEvent, up: function () { banner('stream', ''); },
-                  down: function () { banner('stream', 'Reconnecting to the chat server\u2026'); },
-                  expired: function () { showSignIn('Your session has ended; please sign in again.'); }});
+    peer.connect({event: onEvent,
+                  up: function () {
+                    clearTimeout(downTimer);
+                    downTimer = null;
+                    streamUp = true;
+                    connectionBanner();
+                  },
+                  // A stream the server ends is resumed within a second or two:
+                  // only a longer break shows the banner.
+                  down: function () {
+                    if (downTimer) return;
+                    downTimer = setTimeout(function () {
+                      downTimer = null;
+                      streamUp = false;
+                      connectionBanner();
+                    }, 3000);
+                  },
+                  expired: sessionEnded});
     peer.get('/contacts').then(function (answer) {
       store.status = state.status || answer.status || 'available';
       $('status').value = store.status;
@@ -134,8 +183,8 @@
       open(store.conversation(first) ? first : answer.contacts[0].id);
       if (state.status && state.status !== answer.status) setStatus(state.status);
     }, function (error) {
-      if (error.status === 403) showSignIn('Your session has ended; please sign in again.');
-      else banner('stream', 'The chat server cannot be reached (' + error.message + ').');
+      if (error.status === 403) sessionEnded();
+      else banner('connection', 'The chat server cannot be reached (' + error.message + ').');
     });
   }
 
@@ -304,7 +353,11 @@
     menuTarget = '';
     switch (tag) {
       case Tag.SHOW: Host.showWindow(); return true;
-      case Tag.DEVELOPER: saveState(); location.href = 'developer.html'; return true;
+      case Tag.DEVELOPER:
+        saveState();
+        Host.removeMenus();
+        location.href = 'developer.html';
+        return true;
       case Tag.SIGN_OUT: signOut(); return true;
       case Tag.AVAILABLE: setStatus('available'); return true;
       case Tag.AWAY: setStatus('away'); return true;
@@ -374,14 +427,13 @@
     Host.onSleep(function () {
       saveState();
       peer.close();
-      banner('stream', 'Asleep');
     }, function () {
-      banner('stream', '');
-      peer.connect(peer.handlers);
+      if (peer.handlers) peer.connect(peer.handlers);
     });
     Host.watchNetwork(new URL(peerBase).hostname, function (available) {
-      banner('network', available ? '' : 'No network: the chat server at ' +
-             new URL(peerBase).host + ' cannot be reached. Messages will arrive once it is back.');
+      networkUp = available;
+      connectionBanner();
+      if (available) peer.retryNow();
     });
     if (Host.present) {
       app.events.register('app.terminate', function () {

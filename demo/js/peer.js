@@ -178,6 +178,15 @@
     this.delay = Math.min(this.delay * 2, 15000);
   };
 
+  // The network is back: try at once instead of waiting out the back-off.
+  PeerClient.prototype.retryNow = function () {
+    if (this.closed || !this.retryTimer) return;
+    clearTimeout(this.retryTimer);
+    this.retryTimer = null;
+    this.delay = 1000;
+    this.open();
+  };
+
   PeerClient.prototype.close = function () {
     this.closed = true;
     if (this.source) this.source.close();

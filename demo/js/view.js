@@ -185,6 +185,7 @@
     var quoted = '> ' + message.fromName + ': ' + message.text.replace(/\n/g, ' ') + '\n';
     this.input.value = quoted + this.input.value;
     this.input.focus();
+    this.input.selectionStart = this.input.selectionEnd = this.input.value.length;
   };
 
   ConversationView.prototype.row = function (message) {

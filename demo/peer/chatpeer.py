@@ -397,7 +397,8 @@ class Handler(BaseHTTPRequestHandler):
                     since = self.server.state.seq
             self.wfile.write(("retry: 2000\n\nid: %d\nevent: ready\ndata: {}\n\n" % since).encode())
             self.wfile.flush()
-            while not self.server.shutting_down:
+            ends = time.monotonic() + (self.server.options.stream_max_s or float("inf"))
+            while not self.server.shutting_down and time.monotonic() < ends:
                 events = self.server.state.events_after(since, 15)
                 if not events:
                     self.wfile.write(b": keep-alive\n\n")
@@ -444,6 +445,8 @@ def main():
                         help="a contact posts a message this often")
     parser.add_argument("--popout-every", type=float, default=0,
                         help="ask the page to pop a conversation out every N seconds")
+    parser.add_argument("--stream-max-s", type=float, default=0,
+                        help="end each event stream after this long (the page resumes); 0: never")
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--numbered", action="store_true",
                         help="messages are 'Message N' (for counting them in the logs)")

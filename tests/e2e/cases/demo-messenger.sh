@@ -2,6 +2,8 @@
 # tray watcher) and its chat server: one incoming message end to end.
 #   - sign-in through the auth object; the credentials are kept under the
 #     keyring's password;
+#   - sleep (logind's mock) is acknowledged after the page saved its state, and
+#     the page reconnects after waking;
 #   - status and do-not-disturb from the tray menu reach the page and come back;
 #   - a message in a conversation that is not open: a notification naming the
 #     contact, with the contact's picture; the launcher badge and the tray
@@ -12,6 +14,8 @@
 #   - a ulo: link handed to a second launch opens its conversation.
 # shellcheck source=../../../scripts/lib/desktop-session.sh
 source "$root/scripts/lib/desktop-session.sh"
+# shellcheck source=../system-helpers.sh
+source "$here/system-helpers.sh"
 tray="$here/menus-tray.py"
 
 use_private_home "$state_dir"
@@ -21,6 +25,7 @@ start_desktop_session "$state_dir" || fail "the desktop session did not start"
 dbus-monitor --session "interface='org.freedesktop.Notifications'" \
   "type='signal',interface='com.canonical.Unity.LauncherEntry'" >"$state_dir/bus-monitor.log" 2>&1 &
 EXTRA_PIDS+=($!)
+start_mock_logind
 start_chat_peer "$state_dir" --interval-ms 3600000 --control || fail "the chat peer did not start"
 EXTRA_PIDS+=("$PEER_PID")
 start_loopback_server "$root/demo" "$state_dir"
@@ -50,6 +55,15 @@ grep -q '"label": "Available".*"toggle-type": "radio", "toggle-state": 1' "$stat
   fail "the tray does not show the status as a radio item: $(cat "$state_dir/layout.json")"
 secret-tool lookup service NimbralAuth account '*' >/dev/null ||
   fail "no keyring item holds the credentials' key"
+
+# Sleep: the page saves its state, then lets the system sleep; after waking
+# it listens again.
+expect_sleep_locks 1 "awake"
+logind_prepare_for_sleep true
+expect_sleep_locks 0 "after the page acknowledged sleep"
+logind_prepare_for_sleep false
+expect_sleep_locks 1 "after wake"
+# (the message below comes over the stream the page opens after waking)
 
 # Tray commands reach the page, which updates the tray: status and do-not-disturb.
 "$tray" click "Away" || fail "cannot click the tray's Away"
