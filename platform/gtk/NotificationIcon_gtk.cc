@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/NimbralSwitches.h"
+
 namespace nimbral {
 namespace {
 
