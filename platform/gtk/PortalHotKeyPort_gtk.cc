@@ -129,7 +129,9 @@ class PortalHotKeyPort : public HotKeyPort {
     g_object_unref(cancellable_);
   }
 
-  bool IsAvailable() override { return state_ != State::kMissing; }
+  // Always: a missing portal is found out later and reported once by the
+  // port itself, its grabs then answer false.
+  bool IsAvailable() override { return true; }
 
   KeyboardLayout ReadLayout() override {
     KeyboardLayout layout;
