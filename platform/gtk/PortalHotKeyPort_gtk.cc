@@ -168,6 +168,11 @@ class PortalHotKeyPort : public HotKeyPort {
     if (wanted_.erase(shortcut)) Bind();
   }
 
+  bool IsGrabPending(uint32_t key_code, uint32_t modifiers) override {
+    const Shortcut shortcut{key_code, modifiers};
+    return wanted_.count(shortcut) && !bound_.count(shortcut);
+  }
+
   void SetHandlers(PressedHandler pressed, std::function<void()>) override {
     pressed_ = std::move(pressed);
   }

@@ -183,17 +183,17 @@ TEST_F(HotKeyPortalTest, BindsActivatesAndRebindsTheRest) {
   for (const auto& key : kKeys) expected.emplace(IdOf(key.key_code, key.modifiers), key.trigger);
   EXPECT_EQ(portal.Bound(), expected);
   EXPECT_EQ(LogLinesWith("waits for the desktop"), 4);
-  // Bound in this session: now true at once, without another bind.
-  const uint32_t binds = portal.BindCount();
-  for (const auto& key : kKeys)
-    EXPECT_TRUE(registrar_->RegisterHotKey(key.tag, key.key)) << key.key;
-  EXPECT_EQ(portal.BindCount(), binds);
-
+  // The desktop's later yes is enough: a press reaches the host unasked.
   portal.Activate(IdOf('k', kHotKeyCommand | kHotKeyShift));
   portal.Activate("hotkey-not-ours");
   ASSERT_TRUE(PumpUntil([&]() { return !pressed_.empty(); }, 5000));
   Settle(200);
   EXPECT_EQ(pressed_, std::vector<int32_t>{1});
+  // Bound in this session: now true at once, without another bind.
+  const uint32_t binds = portal.BindCount();
+  for (const auto& key : kKeys)
+    EXPECT_TRUE(registrar_->RegisterHotKey(key.tag, key.key)) << key.key;
+  EXPECT_EQ(portal.BindCount(), binds);
 
   registrar_->UnregisterHotKey(1);
   ASSERT_TRUE(portal.WaitForBinds(binds + 1));
@@ -204,6 +204,8 @@ TEST_F(HotKeyPortalTest, BindsActivatesAndRebindsTheRest) {
   ASSERT_TRUE(PumpUntil([&]() { return pressed_.size() == 2; }, 5000));
   Settle(200);
   EXPECT_EQ(pressed_, (std::vector<int32_t>{1, 3}));
+  // Another tag for a bound combination stays refused.
+  EXPECT_FALSE(registrar_->RegisterHotKey(9, "o+0xF704"));
 }
 
 // The user cancels (1) or the desktop ends the request (2): nothing is
