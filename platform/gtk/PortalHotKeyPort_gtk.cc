@@ -333,6 +333,7 @@ class PortalHotKeyPort : public HotKeyPort {
       port->SetMissing("no session");
     } else {
       port->binding_ = false;
+      if (port->bind_again_) port->Bind();
     }
   }
 

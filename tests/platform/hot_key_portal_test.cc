@@ -267,5 +267,38 @@ TEST_F(HotKeyPortalTest, MissingPortalRefusesWithOneLogLine) {
   }
 }
 
+// The session decides: Wayland by either variable takes the portal (always
+// available, answering later), else the X11 grabs, which need an X11 display
+// this test has not got.
+TEST_F(HotKeyPortalTest, SessionTypeChoosesThePort) {
+  const struct {
+    const char* session_type;
+    const char* wayland_display;
+    bool portal;
+  } kCases[] = {
+      {"wayland", nullptr, true},
+      {nullptr, "wayland-0", true},
+      {"x11", nullptr, false},
+      {nullptr, nullptr, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.session_type ? c.session_type : "-") + " " +
+                 (c.wayland_display ? c.wayland_display : "-"));
+    if (c.session_type) {
+      g_setenv("XDG_SESSION_TYPE", c.session_type, TRUE);
+    } else {
+      g_unsetenv("XDG_SESSION_TYPE");
+    }
+    if (c.wayland_display) {
+      g_setenv("WAYLAND_DISPLAY", c.wayland_display, TRUE);
+    } else {
+      g_unsetenv("WAYLAND_DISPLAY");
+    }
+    EXPECT_EQ(CreateHotKeyPort()->IsAvailable(), c.portal);
+  }
+  g_setenv("XDG_SESSION_TYPE", "wayland", TRUE);
+  g_unsetenv("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 }  // namespace nimbral
