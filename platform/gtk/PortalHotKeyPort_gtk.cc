@@ -361,13 +361,18 @@ class PortalHotKeyPort : public HotKeyPort {
   }
 
   void OnSessionCreated(guint32 response, GVariant* results) {
-    const gchar* handle = nullptr;
-    if (response != 0 || !g_variant_lookup(results, "session_handle", "&s", &handle) || !handle ||
-        !*handle) {
+    // The handle comes as a string; some portals send an object path.
+    GVariant* handle = g_variant_lookup_value(results, "session_handle", nullptr);
+    if (handle && (g_variant_is_of_type(handle, G_VARIANT_TYPE_STRING) ||
+                   g_variant_is_of_type(handle, G_VARIANT_TYPE_OBJECT_PATH))) {
+      session_ = g_variant_get_string(handle, nullptr);
+    }
+    if (handle) g_variant_unref(handle);
+    if (response != 0 || session_.empty()) {
+      session_.clear();
       SetMissing(std::string("no session: ") + (response ? ResponseText(response) : "no handle"));
       return;
     }
-    session_ = handle;
     state_ = State::kReady;
     if (!wanted_.empty()) Bind();
   }
