@@ -154,17 +154,14 @@ class PortalHotKeyPort : public HotKeyPort {
       wanted_.insert(shortcut);
       return true;
     }
-    if (wanted_.insert(shortcut).second) {
-      NIMBRAL_LOG(kLogInfo) << "PortalHotKeyPort: " << TriggerOf(key_code, modifiers)
-                            << " waits for the desktop to bind it; registered once bound";
-      Bind();
-    }
+    if (wanted_.insert(shortcut).second) Bind();
     return false;
   }
 
   void Ungrab(uint32_t key_code, uint32_t modifiers) override {
     const Shortcut shortcut{key_code, modifiers};
     bound_.erase(shortcut);
+    pending_logged_.erase(shortcut);
     if (wanted_.erase(shortcut)) Bind();
   }
 
@@ -289,6 +286,11 @@ class PortalHotKeyPort : public HotKeyPort {
     binding_ = true;
     bind_again_ = false;
     asked_ = wanted_;
+    for (const Shortcut& shortcut : asked_) {
+      if (bound_.count(shortcut) || !pending_logged_.insert(shortcut).second) continue;
+      NIMBRAL_LOG(kLogInfo) << "PortalHotKeyPort: " << TriggerOf(shortcut.first, shortcut.second)
+                            << " waits for the desktop to bind it; registered once bound";
+    }
     std::string token;
     NewRequest(RequestKind::kBind, &token);
     GVariantBuilder shortcuts;
@@ -474,9 +476,10 @@ class PortalHotKeyPort : public HotKeyPort {
   std::string session_;
   std::map<std::string, RequestKind> requests_;
   unsigned token_counter_ = 0;
-  std::set<Shortcut> wanted_;  // grabbed by the host, bound or waiting
-  std::set<Shortcut> asked_;   // the set of the bind in flight
-  std::set<Shortcut> bound_;   // bound by the portal in this session
+  std::set<Shortcut> wanted_;          // grabbed by the host, bound or waiting
+  std::set<Shortcut> asked_;           // the set of the bind in flight
+  std::set<Shortcut> bound_;           // bound by the portal in this session
+  std::set<Shortcut> pending_logged_;  // waiting, and said so in the log
   bool binding_ = false;
   bool bind_again_ = false;
   PressedHandler pressed_;

@@ -263,6 +263,7 @@ TEST_F(HotKeyPortalTest, MissingPortalRefusesWithOneLogLine) {
     EXPECT_FALSE(registrar_->RegisterHotKey(9, "xs+m"));
     Settle(200);
     EXPECT_EQ(LogLinesWith("no GlobalShortcuts portal"), 1);
+    EXPECT_EQ(log_.size(), 1u);
     registrar_.reset();
   }
 }
