@@ -182,6 +182,7 @@ class PortalHotKeyPort : public HotKeyPort {
     state_ = State::kMissing;
     wanted_.clear();
     bound_.clear();
+    pending_logged_.clear();
     NIMBRAL_LOG(kLogError) << "PortalHotKeyPort: the desktop offers no GlobalShortcuts portal ("
                            << why << "); global hot keys are off";
   }
@@ -387,7 +388,10 @@ class PortalHotKeyPort : public HotKeyPort {
                                << "); none is bound";
       bound_.clear();
       // What the user refused stays refused until the page registers anew.
-      if (!bind_again_) wanted_.clear();
+      if (!bind_again_) {
+        wanted_.clear();
+        pending_logged_.clear();
+      }
     } else {
       ReadBound(results);
     }
@@ -422,6 +426,7 @@ class PortalHotKeyPort : public HotKeyPort {
       NIMBRAL_LOG(kLogWarning) << "PortalHotKeyPort: the desktop did not bind "
                                << TriggerOf(shortcut.first, shortcut.second);
       wanted_.erase(shortcut);
+      pending_logged_.erase(shortcut);
     }
     // Only what is still wanted counts: an Ungrab while binding took it back.
     bound_.clear();
