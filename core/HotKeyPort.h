@@ -81,6 +81,10 @@ class HotKeyPort {
   // because another program holds it; nothing is taken then.
   virtual bool Grab(uint32_t key_code, uint32_t modifiers) = 0;
   virtual void Ungrab(uint32_t key_code, uint32_t modifiers) = 0;
+  // True after a Grab that answered false because the desktop has yet to
+  // decide (it may ask the user): the key is taken once it agrees, and is
+  // released with Ungrab like a grabbed one.
+  virtual bool IsGrabPending(uint32_t key_code, uint32_t modifiers) { return false; }
 
   // `pressed` runs when a grabbed key is pressed; `layout_changed` when the
   // keyboard layout or keymap changed (grabs then need renewing).

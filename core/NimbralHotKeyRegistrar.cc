@@ -144,13 +144,15 @@ NimbralHotKey::~NimbralHotKey() { UnregisterHotKey(); }
 bool NimbralHotKey::RegisterHotKey() {
   if (registered_) return true;
   registered_ = port_->Grab(key_code_, modifiers_);
+  pending_ = !registered_ && port_->IsGrabPending(key_code_, modifiers_);
   return registered_;
 }
 
 void NimbralHotKey::UnregisterHotKey() {
-  if (!registered_) return;
+  if (!registered_ && !pending_) return;
   port_->Ungrab(key_code_, modifiers_);
   registered_ = false;
+  pending_ = false;
 }
 
 void NimbralHotKey::set_key_code(uint32_t key_code) {
@@ -200,9 +202,24 @@ bool NimbralHotKeyRegistrar::RegisterHotKey(char16_t character, uint32_t modifie
                              << " not registered";
     return false;
   }
-  if (Find(key_code, modifiers)) return false;
+  if (Find(key_code, modifiers)) {
+    // Asked again while the desktop decides: true once it has agreed.
+    for (const auto& hot_key : registered_hot_keys_) {
+      if (hot_key->key_code() == key_code && hot_key->modifiers() == modifiers &&
+          hot_key->is_pending() && hot_key->tag() == tag) {
+        return hot_key->RegisterHotKey();
+      }
+    }
+    return false;
+  }
   auto hot_key = std::make_unique<NimbralHotKey>(port_.get(), character, key_code, modifiers, tag);
   if (!hot_key->RegisterHotKey()) {
+    // Kept while the desktop decides, so that its later yes takes effect
+    // without the page asking again.
+    if (hot_key->is_pending()) {
+      registered_hot_keys_.push_back(std::move(hot_key));
+      return false;
+    }
     NIMBRAL_TRACE(kTraceApp) << "NimbralHotKeyRegistrar: keyCode:" << key_code
                              << " is held by another program; hot key " << tag << " not registered";
     return false;

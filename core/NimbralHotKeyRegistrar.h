@@ -43,6 +43,8 @@ class NimbralHotKey {
   uint32_t modifiers() const { return modifiers_; }
   char16_t character() const { return character_; }
   bool is_registered() const { return registered_; }
+  // Waiting for the desktop to agree to the grab.
+  bool is_pending() const { return pending_; }
 
  private:
   HotKeyPort* port_;
@@ -51,6 +53,7 @@ class NimbralHotKey {
   uint32_t modifiers_;
   int32_t tag_;
   bool registered_ = false;
+  bool pending_ = false;
 };
 
 // System-wide hot keys: translates a page's key to a key code of the current

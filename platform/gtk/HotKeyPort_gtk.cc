@@ -15,6 +15,7 @@
 
 #include "core/Log.h"
 #include "platform/HotKeys.h"
+#include "platform/gtk/PortalHotKeyPort_gtk.h"
 
 namespace nimbral {
 namespace {
@@ -237,6 +238,11 @@ class X11HotKeyPort : public HotKeyPort {
 
 }  // namespace
 
-std::unique_ptr<HotKeyPort> CreateHotKeyPort() { return std::make_unique<X11HotKeyPort>(); }
+// A Wayland session takes hot keys through the desktop portal: a grab through
+// XWayland would only see keys while one of the host's windows has the focus.
+std::unique_ptr<HotKeyPort> CreateHotKeyPort() {
+  if (IsWaylandSession()) return CreatePortalHotKeyPort();
+  return std::make_unique<X11HotKeyPort>();
+}
 
 }  // namespace nimbral

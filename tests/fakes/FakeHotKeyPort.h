@@ -21,12 +21,20 @@ class FakeHotKeyPort : public HotKeyPort {
     std::map<FunctionKey, uint32_t> function_keys;
     std::set<Combination> grabbed;
     std::set<Combination> held_elsewhere;
+    // Grabs the desktop has yet to decide on, and those asked for meanwhile.
+    std::set<Combination> undecided;
+    std::set<Combination> waiting;
     int grab_calls = 0;
     PressedHandler pressed;
     std::function<void()> layout_changed;
 
     void Press(uint32_t key_code, uint32_t modifiers) {
       if (grabbed.count({key_code, modifiers}) && pressed) pressed(key_code, modifiers);
+    }
+    // The desktop agrees to a waiting grab.
+    void Agree(const Combination& combination) {
+      undecided.erase(combination);
+      if (waiting.erase(combination)) grabbed.insert(combination);
     }
   };
 
@@ -42,11 +50,19 @@ class FakeHotKeyPort : public HotKeyPort {
   bool Grab(uint32_t key_code, uint32_t modifiers) override {
     ++state_->grab_calls;
     if (state_->held_elsewhere.count({key_code, modifiers})) return false;
+    if (state_->undecided.count({key_code, modifiers})) {
+      state_->waiting.insert({key_code, modifiers});
+      return false;
+    }
     state_->grabbed.insert({key_code, modifiers});
     return true;
   }
   void Ungrab(uint32_t key_code, uint32_t modifiers) override {
     state_->grabbed.erase({key_code, modifiers});
+    state_->waiting.erase({key_code, modifiers});
+  }
+  bool IsGrabPending(uint32_t key_code, uint32_t modifiers) override {
+    return state_->waiting.count({key_code, modifiers}) > 0;
   }
   void SetHandlers(PressedHandler pressed, std::function<void()> layout_changed) override {
     state_->pressed = std::move(pressed);

@@ -149,6 +149,31 @@ TEST_F(HotKeyRegistrarTest, CombinationHeldByAnotherProgramIsNotKept) {
   EXPECT_TRUE(Registrar().RegisterHotKey(1, "x+k"));
 }
 
+// A desktop that asks the user first: the registration answers false but is
+// kept, so the desktop's later yes makes the key work; asking again then
+// answers true, and unregistering withdraws a grab still waiting.
+TEST_F(HotKeyRegistrarTest, GrabTheDesktopHasYetToDecideIsKept) {
+  port_->undecided = {{45, kCmd}, {52, kCmd}};
+  EXPECT_FALSE(Registrar().RegisterHotKey(1, "x+k"));
+  EXPECT_FALSE(Registrar().RegisterHotKey(2, "x+z"));
+  ASSERT_EQ(Registrar().registered_hot_keys().size(), 2u);
+  EXPECT_TRUE(Registrar().registered_hot_keys()[0]->is_pending());
+  EXPECT_FALSE(Registrar().RegisterHotKey(1, "x+k"));  // still undecided
+
+  port_->Agree({45, kCmd});
+  port_->Press(45, kCmd);
+  EXPECT_EQ(commands_, std::vector<int32_t>{1});
+  EXPECT_FALSE(Registrar().RegisterHotKey(3, "x+k"));  // another tag: taken
+  EXPECT_TRUE(Registrar().RegisterHotKey(1, "x+k"));
+  EXPECT_TRUE(Registrar().registered_hot_keys()[0]->is_registered());
+
+  Registrar().UnregisterHotKey(2);
+  EXPECT_TRUE(port_->waiting.empty());
+  Registrar().UnregisterHotKey(1);
+  EXPECT_TRUE(port_->grabbed.empty());
+  EXPECT_TRUE(Registrar().registered_hot_keys().empty());
+}
+
 TEST_F(HotKeyRegistrarTest, PressSendsTheTagUnlessItIsZero) {
   ASSERT_TRUE(Registrar().RegisterHotKey(31016, "x+k"));
   ASSERT_TRUE(Registrar().RegisterHotKey(0, "x+z"));
