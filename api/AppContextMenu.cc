@@ -277,6 +277,10 @@ void OnContextMenu(std::shared_ptr<Browser> browser, const ContextMenuRequest& r
   context_menu->Init();
   context_menu->CreateDefaultMenu(request);
   WindowHooks().CallOnContextMenu(*browser, context_menu->menu_object()->CreateScriptValue());
+  if (!WindowHooks().IsWindowOpen(*browser)) {
+    delegate->Release();
+    return;
+  }
   // The page may have added items: every item runs through the delegate.
   context_menu->TargetItems(delegate, delegate.get());
   const std::shared_ptr<Menu>& menu = context_menu->menu_object()->menu();

@@ -45,7 +45,10 @@ bool HasScheme(const std::string& text) {
 
 BrowserFrameWindow::BrowserFrameWindow(HostWindow* host, std::unique_ptr<NativeWindow> native,
                                        int type)
-    : host_(host), native_(std::move(native)), browser_window_type_(type) {
+    : host_(host),
+      handle_(host->GetHandle()),
+      native_(std::move(native)),
+      browser_window_type_(type) {
   native_->SetDelegate(this);
   native_->SetNavigationBarDelegate(this);
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow::initWithInfo type:" << type;
@@ -56,6 +59,13 @@ BrowserFrameWindow::BrowserFrameWindow(HostWindow* host, int type)
 
 BrowserFrameWindow::~BrowserFrameWindow() {
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow::dealloc";
+  Detach();
+  window_object_.reset();
+}
+
+void BrowserFrameWindow::Detach() {
+  if (detached_) return;
+  detached_ = true;
   native_->SetDelegate(nullptr);
   native_->SetNavigationBarDelegate(nullptr);
   if (native_->IsAnimating()) native_->FinishAnimation();
@@ -64,7 +74,16 @@ BrowserFrameWindow::~BrowserFrameWindow() {
     window_object_->OnDestroy();
   }
   browser_.reset();
-  window_object_.reset();
+}
+
+void BrowserFrameWindow::OnHostClosed() {
+  if (!host_) return;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
+  // From here on nothing reaches the closing native window: a close asked
+  // for by the close callback below finds it gone.
+  host_ = nullptr;
+  WillClose();
+  Detach();
 }
 
 void BrowserFrameWindow::Initialize(const BrowserFrameCreateInfo& info, bool show) {
@@ -123,17 +142,20 @@ void BrowserFrameWindow::set_window_object(std::shared_ptr<WindowObjectImpl> win
 }
 
 void BrowserFrameWindow::SetTitle(const std::string& title) {
+  if (!host_) return;
   host_->SetTitle(title);
   native_->SetTitle(title);
 }
 
 void BrowserFrameWindow::Show() {
+  if (!host_) return;
   host_->Show();
   // The notification window shows itself while it has toasts (SetToastSize).
   if (browser_window_type_ != kNotificationWindowType) native_->Present();
 }
 
 void BrowserFrameWindow::SetToastSize(int width, int height) {
+  if (!host_) return;
   if (width > 0 && height > 0) {
     std::optional<Screen> primary = FirstScreen(Screens::Default().List());
     ScreenRect area = primary ? primary->visible_frame : ScreenRect{0, 0, 0, 0};
@@ -144,18 +166,22 @@ void BrowserFrameWindow::SetToastSize(int width, int height) {
 }
 
 void BrowserFrameWindow::Activate(const std::string& activation_token) {
+  if (!host_) return;
   host_->Activate(activation_token);
   if (browser_window_type_ != kNotificationWindowType) native_->Present();
 }
 
 void BrowserFrameWindow::Close() {
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   WillClose();
-  host_->Close();
+  // The close callback may have closed the window already.
+  if (host_) host_->Close();
 }
 
 void BrowserFrameWindow::WillClose() {
   if (on_close_called_) return;
   on_close_called_ = true;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowWillClose";
   if (window_object_) {
     std::shared_ptr<WindowObjectImpl> keep = window_object_;
@@ -231,6 +257,8 @@ void BrowserFrameWindow::HideBrowser(bool hide) {
 }
 
 void BrowserFrameWindow::PerformClose() {
+  if (!host_) return;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (OnShouldClose()) Close();
 }
 
@@ -247,6 +275,7 @@ void BrowserFrameWindow::HandleMove() {
 }
 
 void BrowserFrameWindow::OnFrameChanged(bool moved, bool resized) {
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (resized) {
     NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowDidResize";
     if (window_object_) window_object_->Uncloak();
@@ -256,6 +285,7 @@ void BrowserFrameWindow::OnFrameChanged(bool moved, bool resized) {
 
 bool BrowserFrameWindow::OnShouldClose() {
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowShouldClose";
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (is_main_window_) {
     // The application closes its windows itself once the page agrees.
     if (AppObjectImpl::GetInstance()->Terminate() != 0) return false;
@@ -267,6 +297,7 @@ bool BrowserFrameWindow::OnShouldClose() {
 void BrowserFrameWindow::OnActiveChanged(bool active) {
   NIMBRAL_TRACE(kTraceApp) << (active ? "BrowserFrameWindowDelegate::windowDidBecomeKey"
                                       : "BrowserFrameWindowDelegate::windowDidResignKey");
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (active && browser_) native_->FocusPage();
   if (activation_observer_) activation_observer_(this, active);
 }
@@ -274,7 +305,8 @@ void BrowserFrameWindow::OnActiveChanged(bool active) {
 // Commands ---------------------------------------------------------------------
 
 void BrowserFrameWindow::HandleMenuActionForTag(int tag) {
-  if (!window_object_) return;
+  if (!window_object_ || !host_) return;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (window_object_->DispatchMenuCommand(tag)) return;
   if (!browser_) return;
   switch (tag) {
@@ -366,7 +398,7 @@ void BrowserFrameWindow::OnLoadingStateChange(bool loading) {
 }
 
 void BrowserFrameWindow::RegisterWindowOnce() {
-  if (window_registration_state_ != 0 || !browser_) return;
+  if (window_registration_state_ != 0 || !browser_ || detached_) return;
   std::shared_ptr<Frame> frame = browser_->GetMainFrame();
   const std::string url = frame ? frame->GetURL() : std::string();
   if (url.empty()) return;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "main/MainMenu.h"
 #include "engine/Tasks.h"
 #include "main/MainMenu.h"
 #include "main/WindowType.h"
@@ -54,21 +53,12 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
   std::unique_ptr<NativeWindow> native = window_system_.WrapHostWindow(handle, style);
   // Without a window system the window is kept in memory only.
   if (!native) native = std::make_unique<PlainNativeWindow>(style);
-  auto window = std::make_unique<BrowserFrameWindow>(host, std::move(native), info.type);
+  auto window = std::make_shared<BrowserFrameWindow>(host, std::move(native), info.type);
   BrowserFrameWindow* result = window.get();
   windows_[handle] = std::move(window);
   hosts_[handle] = host;
   creation_order_.push_back(handle);
-  host->SetClosedCallback([this, handle]() {
-    auto found = windows_.find(handle);
-    if (found == windows_.end()) return;
-    found->second->WillClose();
-    // Erased before destruction: a callback run while it dies finds no window.
-    std::unique_ptr<BrowserFrameWindow> closing = std::move(found->second);
-    windows_.erase(found);
-    hosts_.erase(handle);
-    creation_order_.erase(std::find(creation_order_.begin(), creation_order_.end(), handle));
-  });
+  host->SetClosedCallback([this, handle]() { OnHostClosed(handle); });
   AttachMainMenuBar(*result);
   result->set_activation_observer(
       [this](BrowserFrameWindow* changed, bool active) { OnActiveChanged(changed, active); });
@@ -103,6 +93,23 @@ void FrameWindowRegistry::CloseAll() {
   for (WindowHandle handle : handles) {
     if (BrowserFrameWindow* window = Find(handle)) window->Close();
   }
+}
+
+void FrameWindowRegistry::OnHostClosed(WindowHandle handle) {
+  auto found = windows_.find(handle);
+  if (found == windows_.end()) return;
+  std::shared_ptr<BrowserFrameWindow> closing = found->second;
+  // Fires the close callback (the window is still listed) and unbinds it.
+  closing->OnHostClosed();
+  // Erased before release: a callback run while it goes finds no window.
+  windows_.erase(handle);
+  hosts_.erase(handle);
+  auto order = std::find(creation_order_.begin(), creation_order_.end(), handle);
+  if (order != creation_order_.end()) creation_order_.erase(order);
+  // Released in a later main-loop turn: the call that closed the window (a
+  // page's close, its close callback, a menu command) may still be running
+  // inside it.
+  PostTask(ThreadId::kUI, [closing]() {});
 }
 
 void FrameWindowRegistry::OnActiveChanged(BrowserFrameWindow* window, bool active) {
