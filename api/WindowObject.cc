@@ -226,7 +226,7 @@ bool WindowObjectImpl::Execute(int index, const CefV8ValueList& arguments,
       return true;
     case kSetMinContentSize:
       if (TwoInts(arguments, exception)) {
-        native.SetContentMinSize(arguments[0]->GetIntValue(), arguments[1]->GetIntValue());
+        frame_->SetContentMinSize(arguments[0]->GetIntValue(), arguments[1]->GetIntValue());
       }
       return true;
     case kSetStandardSize:

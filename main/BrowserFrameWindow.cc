@@ -102,9 +102,11 @@ void BrowserFrameWindow::Initialize(const BrowserFrameCreateInfo& info, bool sho
   }
   // The menu bar sits inside the content: the page keeps the asked-for size.
   if (browser_window_type_ != kNotificationWindowType) content.height += native_->MenuBarHeight();
-  // A window of height 0 does not exist on X11: 1 is the least.
-  content.width = std::max(content.width, 1.0);
-  content.height = std::max(content.height, 1.0);
+  // Never larger than the primary screen's visible frame; a window of height
+  // 0 does not exist on X11: 1 is the least.
+  std::optional<Screen> first = FirstScreen(screens);
+  FitContentSize(first ? first->visible_frame : ScreenRect(), native_->Extents(), 1, &content.width,
+                 &content.height);
   native_->SetFrame(FrameRectForContentRect(content, native_->Extents()));
 
   if (info.popup_features && (info.popup_features->x != 0 || info.popup_features->y != 0)) {
@@ -159,6 +161,12 @@ void BrowserFrameWindow::SetToastSize(int width, int height) {
   if (width > 0 && height > 0) {
     std::optional<Screen> primary = FirstScreen(Screens::Default().List());
     ScreenRect area = primary ? primary->visible_frame : ScreenRect{0, 0, 0, 0};
+    // The toasts' size comes from the page: at most the work area.
+    double fitted_width = width;
+    double fitted_height = height;
+    FitContentSize(area, native_->Extents(), 1, &fitted_width, &fitted_height);
+    width = static_cast<int>(fitted_width);
+    height = static_cast<int>(fitted_height);
     ScreenRect content{area.x + area.width - width, area.y, double(width), double(height)};
     native_->SetFrame(FrameRectForContentRect(content, native_->Extents()));
   }
@@ -215,8 +223,20 @@ ScreenRect BrowserFrameWindow::ConstrainFrame(const ScreenRect& frame) const {
   limits.extents = native_->Extents();
   native_->GetContentMinSize(&limits.min_content_width, &limits.min_content_height);
   limits.resizable = native_->IsResizable();
-  std::optional<Screen> screen = ScreenOfFrame(Screens::Default().List(), native_->Frame());
-  return nimbral::ConstrainFrame(frame, limits, screen ? screen->visible_frame : ScreenRect());
+  return nimbral::ConstrainFrame(frame, limits,
+                                 VisibleFrameFor(Screens::Default().List(), native_->Frame()));
+}
+
+void BrowserFrameWindow::SetContentMinSize(double width, double height) {
+  FitContentSize(VisibleFrameFor(Screens::Default().List(), native_->Frame()), native_->Extents(),
+                 0, &width, &height);
+  native_->SetContentMinSize(width, height);
+  // A window smaller than its new minimum grows now, within its screen.
+  const ScreenRect frame = native_->Frame();
+  const ScreenRect constrained = ConstrainFrame(frame);
+  if (constrained.width != frame.width || constrained.height != frame.height) {
+    native_->SetFrame(constrained);
+  }
 }
 
 void BrowserFrameWindow::ResizeBy(int dw, int dh, bool animate) {

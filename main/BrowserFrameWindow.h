@@ -118,6 +118,7 @@ class BrowserFrameWindow : public WindowFrame,
   void ApplyFrame(const ScreenRect& frame, bool animate) override;
   FramePoint ConvertWebToScreen(double x, double y) const override;
   ScreenRect VisibleWebFrame() const override;
+  void SetContentMinSize(double width, double height) override;
   void SetStandardSize(double width, double height) override {
     standard_width_ = width;
     standard_height_ = height;

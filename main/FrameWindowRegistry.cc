@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Tasks.h"
+#include "main/FrameGeometry.h"
 #include "main/MainMenu.h"
 #include "main/WindowType.h"
 #include "platform/PlainNativeWindow.h"
@@ -42,8 +43,13 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
   options.width = 800;
   options.height = 600;
   if (info.popup_features) {
-    if (info.popup_features->width) options.width = info.popup_features->width;
-    if (info.popup_features->height) options.height = info.popup_features->height;
+    // A page's numbers: held to the primary screen, as the frame will be.
+    double width = info.popup_features->width ? info.popup_features->width : options.width;
+    double height = info.popup_features->height ? info.popup_features->height : options.height;
+    std::optional<Screen> first = FirstScreen(Screens::Default().List());
+    FitContentSize(first ? first->visible_frame : ScreenRect(), FrameExtents(), 1, &width, &height);
+    options.width = static_cast<int>(width);
+    options.height = static_cast<int>(height);
   }
   options.is_toast = info.type == kNotificationWindowType;
   HostWindow* host = engine.CreateHostWindow(options);
