@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BrowserCommands.h"
 #include "engine/Tasks.h"
@@ -270,7 +271,7 @@ void OnContextMenu(std::shared_ptr<Browser> browser, const ContextMenuRequest& r
   if (!browser) return;
   std::shared_ptr<Frame> main_frame = browser->GetMainFrame();
   NIMBRAL_TRACE(kTraceApp) << " AppObjectImpl::OnContextMenu "
-                           << " browser = " << (main_frame ? main_frame->GetURL() : "");
+                           << " browser = " << (main_frame ? UrlForLog(main_frame->GetURL()) : "");
   auto context_menu = std::make_shared<AppContextMenu>(browser);
   auto delegate = std::make_shared<AppContextMenuDelegate>(context_menu);
   context_menu->TargetItems(delegate, delegate.get());

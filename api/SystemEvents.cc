@@ -1,6 +1,7 @@
 #include "api/SystemEvents.h"
 
 #include "api/BridgeUtil.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "core/UrlScheme.h"
 #include "engine/Url.h"
@@ -88,7 +89,7 @@ void PDSystemListener::OnUrlEvent(const std::string& url) {
   }
   const std::string scheme = UrlScheme(url);
   if (scheme.empty()) {
-    NIMBRAL_TRACE(kTraceApp) << "ulo: url - the 'ulo' protocol is missing: " << url;
+    NIMBRAL_TRACE(kTraceApp) << "ulo: url - the 'ulo' protocol is missing: " << UrlForLog(url);
     return;
   }
   if (AsciiLower(scheme) != "ulo") {
