@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BrowserCommands.h"
 #include "engine/Tasks.h"
@@ -271,13 +272,17 @@ void OnContextMenu(std::shared_ptr<Browser> browser, const ContextMenuRequest& r
   if (!browser) return;
   std::shared_ptr<Frame> main_frame = browser->GetMainFrame();
   NIMBRAL_TRACE(kTraceApp) << " AppObjectImpl::OnContextMenu "
-                           << " browser = " << (main_frame ? main_frame->GetURL() : "");
+                           << " browser = " << (main_frame ? UrlForLog(main_frame->GetURL()) : "");
   auto context_menu = std::make_shared<AppContextMenu>(browser);
   auto delegate = std::make_shared<AppContextMenuDelegate>(context_menu);
   context_menu->TargetItems(delegate, delegate.get());
   context_menu->Init();
   context_menu->CreateDefaultMenu(request);
   WindowHooks().CallOnContextMenu(*browser, context_menu->menu_object()->CreateScriptValue());
+  if (!WindowHooks().IsWindowOpen(*browser)) {
+    delegate->Release();
+    return;
+  }
   // The page may have added items: every item runs through the delegate.
   context_menu->TargetItems(delegate, delegate.get());
   const std::shared_ptr<Menu>& menu = context_menu->menu_object()->menu();

@@ -19,6 +19,8 @@ class ContextMenuWindowHooks {
   // Calls the window object's `oncontextmenu` callback, when it has one, in
   // its stored context with no receiver and the menu's script value.
   virtual void CallOnContextMenu(Browser& browser, CefRefPtr<CefV8Value> menu) {}
+  // Whether the browser's window is still open (the callback may close it).
+  virtual bool IsWindowOpen(Browser& browser) { return true; }
   // Delivers a menu command with `tag` to the window object (menu-command
   // dispatch without the menu-update step).
   virtual void DispatchMenuCommand(Browser& browser, int32_t tag) {}

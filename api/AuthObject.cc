@@ -11,6 +11,7 @@
 #include "core/KeyFileUserDefaults.h"
 #include "core/KeychainMigrator.h"
 #include "core/LocalStorageMigrator.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "core/ProtectData.h"
 #include "core/SavedCredentials.h"
@@ -198,7 +199,7 @@ bool AuthObject::StartLogin(const CefV8ValueList& arguments, CefString& exceptio
   request.method = "POST";
   request.headers = {{"Content-Type", kLoginContentType}};
   request.body = signer.GetQuery();
-  NIMBRAL_TRACE(kTraceApp) << "AuthObject::ClientLogin " << LoggableUrl(request.url);
+  NIMBRAL_TRACE(kTraceApp) << "AuthObject::ClientLogin " << UrlForLog(request.url);
 
   auto client =
       std::make_shared<LoginRequestClient>(CefV8Context::GetCurrentContext(), arguments[2]);
@@ -350,14 +351,14 @@ void AuthObject::SignUrl(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
   std::string method = ArgumentText(arguments[1]);
   if (method == "POST") {
     signer.Sign(url, secret_, method);
-    NIMBRAL_TRACE(kTraceApp) << "AuthObject::SignUrl POST URL " << LoggableUrl(url);
+    NIMBRAL_TRACE(kTraceApp) << "AuthObject::SignUrl POST URL " << UrlForLog(url);
     retval = CefV8Value::CreateObject(nullptr);
     retval->SetValue("url", arguments[0], V8_PROPERTY_ATTRIBUTE_NONE);
     retval->SetValue("postdata", CefV8Value::CreateString(MakeString(signer.GetQuery())),
                      V8_PROPERTY_ATTRIBUTE_NONE);
   } else if (method == "GET") {
     signer.Sign(url, secret_, method);
-    NIMBRAL_TRACE(kTraceApp) << "AuthObject::SignUrl Get URL " << LoggableUrl(url);
+    NIMBRAL_TRACE(kTraceApp) << "AuthObject::SignUrl Get URL " << UrlForLog(url);
     retval = CefV8Value::CreateString(MakeString(signer.GetUrl(url)));
   } else {
     SetException(exception, kUnknownMethod);

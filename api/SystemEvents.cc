@@ -1,6 +1,7 @@
 #include "api/SystemEvents.h"
 
 #include "api/BridgeUtil.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "core/UrlScheme.h"
 #include "engine/Url.h"
@@ -90,7 +91,7 @@ void PDSystemListener::OnUrlEvent(const std::string& url) {
   // page exactly as it came (markup, line breaks and all).
   const std::string scheme = LeadingScheme(url);
   if (scheme.empty()) {
-    NIMBRAL_TRACE(kTraceApp) << "ulo: url - the 'ulo' protocol is missing: " << url;
+    NIMBRAL_TRACE(kTraceApp) << "ulo: url - the 'ulo' protocol is missing: " << UrlForLog(url);
     return;
   }
   if (AsciiLower(scheme) != "ulo") {

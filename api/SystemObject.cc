@@ -7,6 +7,7 @@
 #include "api/EventObject.h"
 #include "api/SystemEvents.h"
 #include "core/HotKeyService.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "core/UrlScheme.h"
 #include "engine/Tasks.h"
@@ -199,12 +200,13 @@ void OpenExternalUrl(const std::string& url) {
   if (!IsUrlForDesktop(url)) {
     // A page decides the text: the line shows only its beginning.
     const size_t kShown = 200;
+    const std::string shown = UrlForLog(url);
     NIMBRAL_TRACE(kTraceApp) << "SystemObject::openExternal dropped a URL that is not a web or "
                                 "mail link: "
-                             << url.substr(0, kShown) << (url.size() > kShown ? "..." : "");
+                             << shown.substr(0, kShown) << (shown.size() > kShown ? "..." : "");
     return;
   }
-  NIMBRAL_TRACE(kTraceApp) << "SystemObject::openExternal " << url;
+  NIMBRAL_TRACE(kTraceApp) << "SystemObject::openExternal " << UrlForLog(url);
   // The task owns its copy of the URL.
   PostTask(ThreadId::kFile, [url]() { ExternalBrowser::Default().OpenUrl(url); });
 }

@@ -7,6 +7,7 @@
 
 #include "api/BridgeUtil.h"
 #include "core/KeyFileUserDefaults.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "platform/ExternalBrowser.h"
@@ -76,9 +77,9 @@ bool IsDirectory(const std::string& path) {
 // Opens a file URL with the desktop's default handler, from the file thread.
 void OpenWithDefaultHandler(const std::string& path) {
   std::string url = FileUrlFor(path);
-  NIMBRAL_TRACE(kTraceApp) << "ULOLoggerObject opens " << url;
+  NIMBRAL_TRACE(kTraceApp) << "ULOLoggerObject opens " << UrlForLog(url);
   if (!PostTask(ThreadId::kFile, [url]() { ExternalBrowser::Default().OpenUrl(url); })) {
-    NIMBRAL_LOG(kLogError) << "ULOLoggerObject: no file thread to open " << url;
+    NIMBRAL_LOG(kLogError) << "ULOLoggerObject: no file thread to open " << UrlForLog(url);
   }
 }
 

@@ -41,6 +41,9 @@ class WindowFrame {
   virtual FramePoint ConvertWebToScreen(double x, double y) const = 0;
   // The page area in screen coordinates.
   virtual ScreenRect VisibleWebFrame() const = 0;
+  // The least content size the person may shrink the window to; the frame
+  // window holds it to the screen and grows a smaller window to it.
+  virtual void SetContentMinSize(double width, double height) = 0;
   virtual void SetStandardSize(double width, double height) = 0;
   // Hides (true) or shows the page below a cloak; showing gives it focus.
   virtual void HideBrowser(bool hide) = 0;

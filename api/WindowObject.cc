@@ -230,7 +230,7 @@ bool WindowObjectImpl::Execute(int index, const CefV8ValueList& arguments,
       return true;
     case kSetMinContentSize:
       if (TwoInts(arguments, exception)) {
-        native.SetContentMinSize(arguments[0]->GetIntValue(), arguments[1]->GetIntValue());
+        frame_->SetContentMinSize(arguments[0]->GetIntValue(), arguments[1]->GetIntValue());
       }
       return true;
     case kSetStandardSize:
@@ -267,6 +267,8 @@ void WindowObjectImpl::Center(const CefV8ValueList& arguments, CefString& except
     const int id = arguments[0]->GetIntValue();
     if (!ScreenWithId(screens, id)) return SetException(exception, kInvalidDisplayId);
     frame_->PinToScreenWithId(id);
+    // The move callback may have closed the window.
+    if (!frame_) return;
   }
   // Centred in the work area of the window's screen.
   const ScreenRect frame = frame_->native().Frame();
@@ -301,7 +303,8 @@ void WindowObjectImpl::FitToScreen(const CefV8ValueList& arguments, CefString& e
     frame_->PinToScreenWithId(arguments[0]->GetIntValue());
     animate = arguments[1]->GetBoolValue();
   }
-  frame_->ResizeBy(0, 0, animate);
+  // The move callback may have closed the window.
+  if (frame_) frame_->ResizeBy(0, 0, animate);
 }
 
 void WindowObjectImpl::Cloak(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,

@@ -26,17 +26,6 @@ std::shared_ptr<WebUrlRequest> CreateWebUrlRequest(const WebRequest& request,
   return std::make_shared<FailedWebUrlRequest>();
 }
 
-std::string LoggableUrl(const std::string& url) {
-  std::string shown = url.substr(0, url.find_first_of("?#"));
-  size_t authority = shown.find("://");
-  if (authority == std::string::npos) return shown;
-  authority += 3;
-  size_t authority_end = shown.find('/', authority);
-  size_t at = shown.rfind('@', authority_end == std::string::npos ? shown.size() : authority_end);
-  if (at != std::string::npos && at >= authority) shown.erase(authority, at + 1 - authority);
-  return shown;
-}
-
 bool IsWebRequestScheme(const std::string& url) {
   UrlParts parts;
   if (!ParseURL(url, &parts)) return false;

@@ -77,8 +77,4 @@ std::shared_ptr<WebUrlRequest> CreateWebUrlRequest(const WebRequest& request,
 // scheme). Anything else would let a caller read local or other resources.
 bool IsWebRequestScheme(const std::string& url);
 
-// `url` as diagnostic lines show it: without user name, password, query and
-// fragment, which may carry credentials.
-std::string LoggableUrl(const std::string& url);
-
 }  // namespace nimbral

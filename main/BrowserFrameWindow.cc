@@ -47,7 +47,10 @@ bool HasScheme(const std::string& text) {
 
 BrowserFrameWindow::BrowserFrameWindow(HostWindow* host, std::unique_ptr<NativeWindow> native,
                                        int type)
-    : host_(host), native_(std::move(native)), browser_window_type_(type) {
+    : host_(host),
+      handle_(host->GetHandle()),
+      native_(std::move(native)),
+      browser_window_type_(type) {
   native_->SetDelegate(this);
   native_->SetNavigationBarDelegate(this);
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow::initWithInfo type:" << type;
@@ -58,6 +61,13 @@ BrowserFrameWindow::BrowserFrameWindow(HostWindow* host, int type)
 
 BrowserFrameWindow::~BrowserFrameWindow() {
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow::dealloc";
+  Detach();
+  window_object_.reset();
+}
+
+void BrowserFrameWindow::Detach() {
+  if (detached_) return;
+  detached_ = true;
   native_->SetDelegate(nullptr);
   native_->SetNavigationBarDelegate(nullptr);
   if (native_->IsAnimating()) native_->FinishAnimation();
@@ -66,7 +76,16 @@ BrowserFrameWindow::~BrowserFrameWindow() {
     window_object_->OnDestroy();
   }
   browser_.reset();
-  window_object_.reset();
+}
+
+void BrowserFrameWindow::OnHostClosed() {
+  if (!host_) return;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
+  // From here on nothing reaches the closing native window: a close asked
+  // for by the close callback below finds it gone.
+  host_ = nullptr;
+  WillClose();
+  Detach();
 }
 
 void BrowserFrameWindow::Initialize(const BrowserFrameCreateInfo& info, bool show) {
@@ -85,9 +104,11 @@ void BrowserFrameWindow::Initialize(const BrowserFrameCreateInfo& info, bool sho
   }
   // The menu bar sits inside the content: the page keeps the asked-for size.
   if (browser_window_type_ != kNotificationWindowType) content.height += native_->MenuBarHeight();
-  // A window of height 0 does not exist on X11: 1 is the least.
-  content.width = std::max(content.width, 1.0);
-  content.height = std::max(content.height, 1.0);
+  // Never larger than the primary screen's visible frame; a window of height
+  // 0 does not exist on X11: 1 is the least.
+  std::optional<Screen> first = FirstScreen(screens);
+  FitContentSize(first ? first->visible_frame : ScreenRect(), native_->Extents(), 1, &content.width,
+                 &content.height);
   native_->SetFrame(FrameRectForContentRect(content, native_->Extents()));
 
   if (info.popup_features && (info.popup_features->x != 0 || info.popup_features->y != 0)) {
@@ -128,11 +149,13 @@ void BrowserFrameWindow::set_window_object(std::shared_ptr<WindowObjectImpl> win
 }
 
 void BrowserFrameWindow::SetTitle(const std::string& title) {
+  if (!host_) return;
   host_->SetTitle(title);
   native_->SetTitle(title);
 }
 
 void BrowserFrameWindow::Show() {
+  if (!host_) return;
   has_shown_page_ = true;
   host_->Show();
   // The notification window shows itself while it has toasts (SetToastSize).
@@ -140,7 +163,8 @@ void BrowserFrameWindow::Show() {
 }
 
 void BrowserFrameWindow::ShowPlaceholder() {
-  if (has_shown_page_ || IsVisible() || browser_window_type_ == kNotificationWindowType) return;
+  if (!host_ || has_shown_page_ || IsVisible() || browser_window_type_ == kNotificationWindowType)
+    return;
   // Until the page names the window, it carries the application's name.
   if (host_->GetTitle().empty()) SetTitle(AppConfig::GetInstance()->name());
   host_->ShowPlaceholder();
@@ -148,9 +172,16 @@ void BrowserFrameWindow::ShowPlaceholder() {
 }
 
 void BrowserFrameWindow::SetToastSize(int width, int height) {
+  if (!host_) return;
   if (width > 0 && height > 0) {
     std::optional<Screen> primary = FirstScreen(Screens::Default().List());
     ScreenRect area = primary ? primary->visible_frame : ScreenRect{0, 0, 0, 0};
+    // The toasts' size comes from the page: at most the work area.
+    double fitted_width = width;
+    double fitted_height = height;
+    FitContentSize(area, native_->Extents(), 1, &fitted_width, &fitted_height);
+    width = static_cast<int>(fitted_width);
+    height = static_cast<int>(fitted_height);
     ScreenRect content{area.x + area.width - width, area.y, double(width), double(height)};
     native_->SetFrame(FrameRectForContentRect(content, native_->Extents()));
   }
@@ -158,18 +189,22 @@ void BrowserFrameWindow::SetToastSize(int width, int height) {
 }
 
 void BrowserFrameWindow::Activate(const std::string& activation_token) {
+  if (!host_) return;
   host_->Activate(activation_token);
   if (browser_window_type_ != kNotificationWindowType) native_->Present();
 }
 
 void BrowserFrameWindow::Close() {
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   WillClose();
-  host_->Close();
+  // The close callback may have closed the window already.
+  if (host_) host_->Close();
 }
 
 void BrowserFrameWindow::WillClose() {
   if (on_close_called_) return;
   on_close_called_ = true;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (is_main_window_) MainWindowPlacement::Get().SaveNow(*native_);
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowWillClose";
   if (window_object_) {
@@ -204,8 +239,20 @@ ScreenRect BrowserFrameWindow::ConstrainFrame(const ScreenRect& frame) const {
   limits.extents = native_->Extents();
   native_->GetContentMinSize(&limits.min_content_width, &limits.min_content_height);
   limits.resizable = native_->IsResizable();
-  std::optional<Screen> screen = ScreenOfFrame(Screens::Default().List(), native_->Frame());
-  return nimbral::ConstrainFrame(frame, limits, screen ? screen->visible_frame : ScreenRect());
+  return nimbral::ConstrainFrame(frame, limits,
+                                 VisibleFrameFor(Screens::Default().List(), native_->Frame()));
+}
+
+void BrowserFrameWindow::SetContentMinSize(double width, double height) {
+  FitContentSize(VisibleFrameFor(Screens::Default().List(), native_->Frame()), native_->Extents(),
+                 0, &width, &height);
+  native_->SetContentMinSize(width, height);
+  // A window smaller than its new minimum grows now, within its screen.
+  const ScreenRect frame = native_->Frame();
+  const ScreenRect constrained = ConstrainFrame(frame);
+  if (constrained.width != frame.width || constrained.height != frame.height) {
+    native_->SetFrame(constrained);
+  }
 }
 
 void BrowserFrameWindow::ResizeBy(int dw, int dh, bool animate) {
@@ -246,6 +293,8 @@ void BrowserFrameWindow::HideBrowser(bool hide) {
 }
 
 void BrowserFrameWindow::PerformClose() {
+  if (!host_) return;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (OnShouldClose()) Close();
 }
 
@@ -262,6 +311,7 @@ void BrowserFrameWindow::HandleMove() {
 }
 
 void BrowserFrameWindow::OnFrameChanged(bool moved, bool resized) {
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (resized) {
     NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowDidResize";
     if (window_object_) window_object_->Uncloak();
@@ -276,6 +326,7 @@ void BrowserFrameWindow::OnStateChanged() {
 
 bool BrowserFrameWindow::OnShouldClose() {
   NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindowDelegate::windowShouldClose";
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (is_main_window_) {
     // The application closes its windows itself once the page agrees.
     if (AppObjectImpl::GetInstance()->Terminate() != 0) return false;
@@ -287,6 +338,7 @@ bool BrowserFrameWindow::OnShouldClose() {
 void BrowserFrameWindow::OnActiveChanged(bool active) {
   NIMBRAL_TRACE(kTraceApp) << (active ? "BrowserFrameWindowDelegate::windowDidBecomeKey"
                                       : "BrowserFrameWindowDelegate::windowDidResignKey");
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (active && browser_) native_->FocusPage();
   if (activation_observer_) activation_observer_(this, active);
 }
@@ -294,7 +346,8 @@ void BrowserFrameWindow::OnActiveChanged(bool active) {
 // Commands ---------------------------------------------------------------------
 
 void BrowserFrameWindow::HandleMenuActionForTag(int tag) {
-  if (!window_object_) return;
+  if (!window_object_ || !host_) return;
+  std::shared_ptr<BrowserFrameWindow> keep = KeepAlive();
   if (window_object_->DispatchMenuCommand(tag)) return;
   if (!browser_) return;
   switch (tag) {
@@ -386,7 +439,7 @@ void BrowserFrameWindow::OnLoadingStateChange(bool loading) {
 }
 
 void BrowserFrameWindow::RegisterWindowOnce() {
-  if (window_registration_state_ != 0 || !browser_) return;
+  if (window_registration_state_ != 0 || !browser_ || detached_) return;
   std::shared_ptr<Frame> frame = browser_->GetMainFrame();
   const std::string url = frame ? frame->GetURL() : std::string();
   if (url.empty()) return;

@@ -24,10 +24,12 @@ struct BrowserFrameCreateInfo {
 // The native window that hosts one browser: its geometry in web and screen
 // coordinates, the navigation bar, the window object and the window
 // delegate's callbacks. Owned by its window registry, which drops it when the
-// native window closes. UI thread only.
+// native window closes; a method that may run page script keeps the window
+// alive until it returns, since the script may close it. UI thread only.
 class BrowserFrameWindow : public WindowFrame,
                            public NativeWindowDelegate,
-                           public NavigationBarDelegate {
+                           public NavigationBarDelegate,
+                           public std::enable_shared_from_this<BrowserFrameWindow> {
  public:
   // `host` is the engine's window (owned by the window system); `native` is
   // the window system's view of it.
@@ -43,7 +45,7 @@ class BrowserFrameWindow : public WindowFrame,
   void Initialize(const BrowserFrameCreateInfo& info, bool show);
 
   int browser_window_type() const { return browser_window_type_; }
-  WindowHandle handle() const { return host_->GetHandle(); }
+  WindowHandle handle() const { return handle_; }
 
   // setCefBrowser: / cefBrowser.
   void SetBrowser(std::shared_ptr<Browser> browser);
@@ -69,15 +71,21 @@ class BrowserFrameWindow : public WindowFrame,
   // Before the first Show: makes the window visible with a native stand-in
   // for the page, which the next Show replaces. Later calls do nothing.
   void ShowPlaceholder();
-  bool IsShowingPlaceholder() const { return host_->IsShowingPlaceholder(); }
+  bool IsShowingPlaceholder() const { return host_ && host_->IsShowingPlaceholder(); }
   // Brings the window to the front and gives it the focus.
   void Present() { native_->Present(); }
   // True once Show has run (the page has been shown at least once).
   bool has_shown_page() const { return has_shown_page_; }
-  // Closes the window now (no should-close question).
+  // Closes the window now (no should-close question). Safe to call again
+  // from inside its own close callback.
   void Close();
   // windowWillClose: fires the close callback, once.
   void WillClose();
+  // The native window has gone: the window object is unbound, the window
+  // leaves the application's list and nothing touches the native window
+  // again. The object itself lives on while a call on the stack holds it.
+  void OnHostClosed();
+  bool host_closed() const { return host_ == nullptr; }
 
   // Commands: the menu command `tag` (window callbacks first, then the
   // window's own edit actions).
@@ -118,6 +126,7 @@ class BrowserFrameWindow : public WindowFrame,
   void ApplyFrame(const ScreenRect& frame, bool animate) override;
   FramePoint ConvertWebToScreen(double x, double y) const override;
   ScreenRect VisibleWebFrame() const override;
+  void SetContentMinSize(double width, double height) override;
   void SetStandardSize(double width, double height) override {
     standard_width_ = width;
     standard_height_ = height;
@@ -148,8 +157,15 @@ class BrowserFrameWindow : public WindowFrame,
   void HandleMove();
   void RegisterWindowOnce();
   void AnimatedSetFrame(const ScreenRect& frame);
+  // Releases the window object, the browser and the delegate links (once).
+  void Detach();
+  // Keeps this window alive for the caller's scope; empty when the window is
+  // not owned by a shared pointer (a window made on the stack in a test).
+  std::shared_ptr<BrowserFrameWindow> KeepAlive() { return weak_from_this().lock(); }
 
-  HostWindow* host_;  // owned by the window system
+  HostWindow* host_;  // owned by the window system; null once it has closed
+  WindowHandle handle_;
+  bool detached_ = false;
   std::unique_ptr<NativeWindow> native_;
   int window_registration_state_ = 0;
   int browser_window_type_;

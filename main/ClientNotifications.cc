@@ -1,11 +1,15 @@
 #include "main/ClientNotifications.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "api/AppObject.h"
 #include "api/NotificationRegistry.h"
 #include "api/NotificationsObject.h"
 #include "api/ScriptInstaller.h"
 #include "api/ToastWindowObject.h"
 #include "core/AppConfig.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "core/ToasterController.h"
 #include "engine/BridgeHost.h"
@@ -153,7 +157,7 @@ void ClientNotifications::CancelPlain(const Notification& notification) {
 bool ClientNotifications::QueueHtml(const std::shared_ptr<Notification>& notification) {
   if (!IsWebUrl(notification->GetURL())) {
     NIMBRAL_TRACE(kTraceToaster) << "ClientNotifications: refused HTML notification "
-                                 << notification->GetURL();
+                                 << UrlForLog(notification->GetURL());
     notification->DispatchErrorEvent(kUnableToDisplay);
     return false;
   }
@@ -194,7 +198,7 @@ void ClientNotifications::ShowPendingNotification() {
   UpdateToastWindow();
   std::string url = notification->GetURL();
   NIMBRAL_TRACE(kTraceToaster) << "ClientNotifications::ShowPendingNotification " << id << " "
-                               << url;
+                               << UrlForLog(url);
   CallPage("ShowNotification", id, &url);
 }
 
@@ -219,8 +223,11 @@ void ClientNotifications::UpdateToastWindow() {
   NotificationRegistry* registry = NotificationRegistry::Get();
   if (!window || !registry) return;
   const ToastSettings& settings = GetToastSettings();
-  int count = static_cast<int>(registry->size());
-  window->SetToastSize(count ? settings.width : 0, settings.height * count);
+  const int64_t count = static_cast<int64_t>(registry->size());
+  // The page sets the toast size: the product may pass the int range (the
+  // window holds it to the screen).
+  const int64_t height = std::min<int64_t>(int64_t{settings.height} * count, INT32_MAX);
+  window->SetToastSize(count ? settings.width : 0, static_cast<int>(height));
 }
 
 void ClientNotifications::OnLoadStart(const std::shared_ptr<Browser>& browser,

@@ -1,6 +1,7 @@
 #include "main/ClientRequest.h"
 
 #include "api/AppObject.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 
@@ -19,7 +20,7 @@ bool ClientRequest::OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared
     AppObjectImpl::GetInstance()->navigation_policy().AddUrl(url);
     return false;
   }
-  NIMBRAL_TRACE(kTraceApp) << "    URL:" << url;
+  NIMBRAL_TRACE(kTraceApp) << "    URL:" << UrlForLog(url);
   switch (type) {
     case NavigationType::kOther:
       return OnOtherNavigation(browser, *frame, url);

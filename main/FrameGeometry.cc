@@ -38,6 +38,23 @@ ScreenRect ConstrainFrame(const ScreenRect& frame, const FrameLimits& limits,
   return r;
 }
 
+ScreenRect VisibleFrameFor(const std::vector<Screen>& screens, const ScreenRect& frame) {
+  std::optional<Screen> screen = ScreenOfFrame(screens, frame);
+  if (!screen) screen = FirstScreen(screens);
+  return screen ? screen->visible_frame : ScreenRect();
+}
+
+void FitContentSize(const ScreenRect& visible, const FrameExtents& extents, double least,
+                    double* width, double* height) {
+  if (visible.width > 0 && visible.height > 0) {
+    const ScreenRect room = ContentRectForFrameRect(visible, extents);
+    *width = std::min(*width, std::max(room.width, least));
+    *height = std::min(*height, std::max(room.height, least));
+  }
+  *width = std::max(*width, least);
+  *height = std::max(*height, least);
+}
+
 ScreenRect GrowFrameKeepingTopLeft(const ScreenRect& frame, double dw, double dh) {
   ScreenRect result = frame;
   result.y -= dh;

@@ -33,6 +33,19 @@ struct FrameLimits {
 ScreenRect ConstrainFrame(const ScreenRect& frame, const FrameLimits& limits,
                           const ScreenRect& visible);
 
+// The visible frame a window with frame `frame` is held to: that of the
+// screen it overlaps most, else the primary screen's (a window off every
+// screen is held to the primary one); all zero without screens.
+ScreenRect VisibleFrameFor(const std::vector<Screen>& screens, const ScreenRect& frame);
+
+// A content size a page asks for (a minimum content size, a new window's
+// size, the toasts' size), held to the content that fits into `visible` with
+// the frame's `extents`, and to at least `least` each way. Without a screen
+// (`visible` empty) only the lower bound holds. Script sizes reach up to
+// 2^31 - 1; a window that large stalls the window system and the page.
+void FitContentSize(const ScreenRect& visible, const FrameExtents& extents, double least,
+                    double* width, double* height);
+
 // The frame grown by (dw, dh) keeping its top-left corner.
 ScreenRect GrowFrameKeepingTopLeft(const ScreenRect& frame, double dw, double dh);
 

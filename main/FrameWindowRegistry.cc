@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "main/MainMenu.h"
 #include "engine/Tasks.h"
+#include "main/FrameGeometry.h"
 #include "main/MainMenu.h"
 #include "main/WindowType.h"
 #include "platform/PlainNativeWindow.h"
@@ -43,8 +43,13 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
   options.width = 800;
   options.height = 600;
   if (info.popup_features) {
-    if (info.popup_features->width) options.width = info.popup_features->width;
-    if (info.popup_features->height) options.height = info.popup_features->height;
+    // A page's numbers: held to the primary screen, as the frame will be.
+    double width = info.popup_features->width ? info.popup_features->width : options.width;
+    double height = info.popup_features->height ? info.popup_features->height : options.height;
+    std::optional<Screen> first = FirstScreen(Screens::Default().List());
+    FitContentSize(first ? first->visible_frame : ScreenRect(), FrameExtents(), 1, &width, &height);
+    options.width = static_cast<int>(width);
+    options.height = static_cast<int>(height);
   }
   options.is_toast = info.type == kNotificationWindowType;
   HostWindow* host = engine.CreateHostWindow(options);
@@ -54,21 +59,12 @@ BrowserFrameWindow* FrameWindowRegistry::Create(Engine& engine, const BrowserFra
   std::unique_ptr<NativeWindow> native = window_system_.WrapHostWindow(handle, style);
   // Without a window system the window is kept in memory only.
   if (!native) native = std::make_unique<PlainNativeWindow>(style);
-  auto window = std::make_unique<BrowserFrameWindow>(host, std::move(native), info.type);
+  auto window = std::make_shared<BrowserFrameWindow>(host, std::move(native), info.type);
   BrowserFrameWindow* result = window.get();
   windows_[handle] = std::move(window);
   hosts_[handle] = host;
   creation_order_.push_back(handle);
-  host->SetClosedCallback([this, handle]() {
-    auto found = windows_.find(handle);
-    if (found == windows_.end()) return;
-    found->second->WillClose();
-    // Erased before destruction: a callback run while it dies finds no window.
-    std::unique_ptr<BrowserFrameWindow> closing = std::move(found->second);
-    windows_.erase(found);
-    hosts_.erase(handle);
-    creation_order_.erase(std::find(creation_order_.begin(), creation_order_.end(), handle));
-  });
+  host->SetClosedCallback([this, handle]() { OnHostClosed(handle); });
   AttachMainMenuBar(*result);
   result->set_activation_observer(
       [this](BrowserFrameWindow* changed, bool active) { OnActiveChanged(changed, active); });
@@ -103,6 +99,23 @@ void FrameWindowRegistry::CloseAll() {
   for (WindowHandle handle : handles) {
     if (BrowserFrameWindow* window = Find(handle)) window->Close();
   }
+}
+
+void FrameWindowRegistry::OnHostClosed(WindowHandle handle) {
+  auto found = windows_.find(handle);
+  if (found == windows_.end()) return;
+  std::shared_ptr<BrowserFrameWindow> closing = found->second;
+  // Fires the close callback (the window is still listed) and unbinds it.
+  closing->OnHostClosed();
+  // Erased before release: a callback run while it goes finds no window.
+  windows_.erase(handle);
+  hosts_.erase(handle);
+  auto order = std::find(creation_order_.begin(), creation_order_.end(), handle);
+  if (order != creation_order_.end()) creation_order_.erase(order);
+  // Released in a later main-loop turn: the call that closed the window (a
+  // page's close, its close callback, a menu command) may still be running
+  // inside it.
+  PostTask(ThreadId::kUI, [closing]() {});
 }
 
 void FrameWindowRegistry::OnActiveChanged(BrowserFrameWindow* window, bool active) {

@@ -48,9 +48,10 @@ class FrameWindowRegistry {
 
  private:
   void OnActiveChanged(BrowserFrameWindow* window, bool active);
+  void OnHostClosed(WindowHandle handle);
 
   WindowSystem& window_system_;
-  std::map<WindowHandle, std::unique_ptr<BrowserFrameWindow>> windows_;
+  std::map<WindowHandle, std::shared_ptr<BrowserFrameWindow>> windows_;
   std::map<WindowHandle, HostWindow*> hosts_;
   std::vector<WindowHandle> creation_order_;
   WindowHandle last_active_ = kNullWindowHandle;

@@ -3,6 +3,7 @@
 #include "api/AppObject.h"
 #include "core/AppConfig.h"
 #include "core/AutostartEntry.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
 #include "main/BrowserFrameWindow.h"
@@ -46,7 +47,7 @@ void DefaultHostMenuActions::CheckForUpdates() {
   const AppConfig* config = AppConfig::GetInstance();
   if (config && !config->appcast_url().empty()) {
     NIMBRAL_TRACE(kTraceApp) << "NimbralApplicationDelegate::checkForUpdates "
-                             << config->appcast_url();
+                             << UrlForLog(config->appcast_url());
     return;
   }
   NIMBRAL_TRACE(kTraceApp)

@@ -1,7 +1,8 @@
 #include "main/NimbralApplicationDelegate.h"
 
-#include "core/AppConfig.h"
 #include "api/NetworkServicesInstance.h"
+#include "core/AppConfig.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Engine.h"
 #include "engine/RunLoopMode.h"
@@ -61,7 +62,7 @@ void NimbralApplicationDelegate::StartUpdateCheck() {
     return;
   }
   const AppConfig* config = AppConfig::GetInstance();
-  NIMBRAL_TRACE(kTraceApp) << config->name() << " appCastURL: " << config->appcast_url();
+  NIMBRAL_TRACE(kTraceApp) << config->name() << " appCastURL: " << UrlForLog(config->appcast_url());
   services_.update_checker->StartBackgroundChecks();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Appcast.h"
 #include "core/AvailableUpdate.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "engine/Url.h"
@@ -54,12 +55,12 @@ void UpdateChecker::CheckNow(bool interactive) {
   std::string why;
   if (!FeedAllowed(&why)) {
     NIMBRAL_TRACE(kTraceApp) << "UpdateChecker::CheckNow no check: " << why << ": "
-                             << settings_.appcast_url;
+                             << UrlForLog(settings_.appcast_url);
     last_outcome_ = Outcome::kFeedRefused;
     if (interactive) presenter_.ShowCheckFailed(settings_.app_name, why + ".");
     return;
   }
-  NIMBRAL_TRACE(kTraceApp) << "UpdateChecker::CheckNow " << settings_.appcast_url;
+  NIMBRAL_TRACE(kTraceApp) << "UpdateChecker::CheckNow " << UrlForLog(settings_.appcast_url);
   fetcher_.Get(settings_.appcast_url, [this, interactive](const HttpFetchResult& result) {
     OnFetched(interactive, result);
   });

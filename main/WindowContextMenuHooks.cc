@@ -14,6 +14,10 @@ void WindowContextMenuHooks::CallOnContextMenu(Browser& browser, CefRefPtr<CefV8
   callback->Call({menu}, retval, exception);
 }
 
+bool WindowContextMenuHooks::IsWindowOpen(Browser& browser) {
+  return windows_.Find(browser.GetWindowHandle()) != nullptr;
+}
+
 void WindowContextMenuHooks::DispatchMenuCommand(Browser& browser, int32_t tag) {
   BrowserFrameWindow* window = windows_.Find(browser.GetWindowHandle());
   if (!window || !window->has_window_object()) return;

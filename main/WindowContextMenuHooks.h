@@ -12,6 +12,7 @@ class WindowContextMenuHooks : public ContextMenuWindowHooks {
   explicit WindowContextMenuHooks(FrameWindowRegistry& windows) : windows_(windows) {}
 
   void CallOnContextMenu(Browser& browser, CefRefPtr<CefV8Value> menu) override;
+  bool IsWindowOpen(Browser& browser) override;
   void DispatchMenuCommand(Browser& browser, int32_t tag) override;
 
  private:

@@ -19,6 +19,7 @@
 #include "core/NimbralHotKeyRegistrar.h"
 #include "core/NimbralSwitches.h"
 #include "core/ProductInfo.h"
+#include "core/RuntimeDirectory.h"
 #include "core/ToasterController.h"
 #include "core/UserDirectories.h"
 #include "engine/BridgeHost.h"
@@ -123,6 +124,8 @@ int main(int argc, char* argv[]) {
   CommandLine::Init(argc, argv);
   const CommandLine& command_line = CommandLine::ForCurrentProcess();
   if (WriteInformationalText(command_line, std::cout)) return 0;
+  // Before any library reads the runtime directory.
+  const RuntimeDirectoryChange runtime_directory = ShortenRuntimeDirectory();
 
   std::atexit(UnbindTalkbackAtExit);
   std::unique_ptr<SystemLog> system_log = CreateSystemLog();
@@ -135,6 +138,16 @@ int main(int argc, char* argv[]) {
   InitLogging(command_line.HasSwitch("logging") ? LoggingDestinationFor(kSystemLogSocketPath)
                                                 : LogDestination::kNone);
   NIMBRAL_TRACE(kTraceApp) << config->name() << " main thread starting up; Logging is enabled";
+  if (runtime_directory.changed) {
+    NIMBRAL_LOG(kLogWarning) << "The runtime directory " << runtime_directory.from
+                             << " cannot hold "
+                             << "sockets (" << runtime_directory.reason << "); using "
+                             << runtime_directory.to << " instead";
+  } else if (!runtime_directory.reason.empty()) {
+    NIMBRAL_LOG(kLogError) << "The runtime directory " << runtime_directory.from
+                           << " cannot hold sockets and no shorter one could be made ("
+                           << runtime_directory.reason << "); web pages may not start";
+  }
 
   LoadConfiguration(*config, command_line.GetSwitchValue("config"));
   InstallToastBridge(config->name());

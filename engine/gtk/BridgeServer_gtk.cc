@@ -7,9 +7,11 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
@@ -33,46 +35,58 @@ bool ViewUrlOfPage(uint64_t page_id, std::string* url) {
   return true;
 }
 
+// The folders the socket's own folder may go into, in order: the runtime
+// directory, then short ones for a runtime directory whose path leaves no
+// room for the socket's name in a socket address.
+std::vector<std::string> SocketParents() {
+  std::vector<std::string> parents;
+  const std::string runtime = g_get_user_runtime_dir();
+  g_mkdir_with_parents(runtime.c_str(), 0700);
+  for (const std::string& parent : {runtime, std::string(g_get_tmp_dir()), std::string("/tmp")}) {
+    if (std::find(parents.begin(), parents.end(), parent) == parents.end()) {
+      parents.push_back(parent);
+    }
+  }
+  return parents;
+}
+
 }  // namespace
 
 BridgeServerGtk::BridgeServerGtk() {
   BridgeHost::GetInstance()->set_page_url_source(&ViewUrlOfPage);
-  if (!Listen()) {
-    NIMBRAL_LOG(kLogError) << "BridgeServerGtk::Listen cannot open the bridge socket: "
-                           << std::strerror(errno) << "; pages get no host objects";
+  std::string reason;
+  if (!Listen(&reason)) {
+    NIMBRAL_LOG(kLogError) << "BridgeServerGtk::Listen cannot open the bridge socket: " << reason
+                           << "; pages get no host objects";
   }
 }
 
 BridgeServerGtk::~BridgeServerGtk() {
   if (listen_source_) g_source_remove(listen_source_);
   if (listen_fd_ >= 0) close(listen_fd_);
-  if (!socket_path_.empty()) unlink(socket_path_.c_str());
-  if (!directory_.empty()) rmdir(directory_.c_str());
+  RemoveBridgeSocketFolder(place_);
 }
 
-bool BridgeServerGtk::Listen() {
-  std::string base = g_get_user_runtime_dir();
-  g_mkdir_with_parents(base.c_str(), 0700);
-  std::string pattern = base + "/nimbral-bridge-XXXXXX";
-  if (!mkdtemp(&pattern[0])) return false;  // mkdtemp makes it 0700
-  directory_ = pattern;
-  std::string path = directory_ + "/socket";
+bool BridgeServerGtk::Listen(std::string* reason) {
+  if (!MakeBridgeSocketFolder(SocketParents(), &place_)) {
+    *reason = place_.reason;
+    return false;
+  }
+  if (place_.fallback) {
+    NIMBRAL_LOG(kLogWarning) << "BridgeServerGtk: the bridge socket is in " << place_.directory
+                             << ", not in the runtime directory (" << place_.reason << ")";
+  }
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::strcpy(address.sun_path, path.c_str());
+  std::strcpy(address.sun_path, place_.socket_path.c_str());  // the length is checked
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
-    int saved = errno;
-    close(fd);
-    errno = saved;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 16) != 0) {
+    *reason = std::strerror(errno);
+    if (fd >= 0) close(fd);
     return false;
   }
-  socket_path_ = path;
+  socket_path_ = place_.socket_path;
   listen_fd_ = fd;
   listen_source_ = g_unix_fd_add(fd, G_IO_IN, &BridgeServerGtk::OnAcceptReady, this);
   NIMBRAL_TRACE(kTraceApp) << "BridgeServerGtk::Listen " << socket_path_;

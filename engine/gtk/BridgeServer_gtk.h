@@ -4,12 +4,16 @@
 
 #include <string>
 
+#include "engine/BridgeSocketFolder.h"
+
 namespace nimbral {
 
 // Where web processes reach the host's script bridge: a Unix socket in a
-// private (0700) runtime directory, served from the GLib main loop. Accepted
-// connections are handed to BridgeHost; one that does not present the token
-// within kGreetingSeconds is closed. UI thread only.
+// private (0700) folder in the user's runtime directory, or in the temporary
+// folder when the runtime directory's path is too long for a socket address;
+// served from the GLib main loop. Accepted connections are handed to
+// BridgeHost; one that does not present the token within kGreetingSeconds is
+// closed. UI thread only.
 class BridgeServerGtk {
  public:
   static constexpr guint kGreetingSeconds = 5;
@@ -19,18 +23,19 @@ class BridgeServerGtk {
   BridgeServerGtk& operator=(const BridgeServerGtk&) = delete;
 
   bool is_listening() const { return listen_fd_ >= 0; }
-  const std::string& directory() const { return directory_; }
+  const std::string& directory() const { return place_.directory; }
   const std::string& socket_path() const { return socket_path_; }
 
  private:
-  bool Listen();
+  // False with `reason` set when no socket could be made.
+  bool Listen(std::string* reason);
   static gboolean OnAcceptReady(gint fd, GIOCondition condition, gpointer self);
   static gboolean OnConnectionReady(gint fd, GIOCondition condition, gpointer connection);
   // Closes a connection that has not presented the token in time.
   static gboolean OnGreetingDeadline(gpointer connection);
 
-  std::string directory_;
-  std::string socket_path_;
+  BridgeSocketPlace place_;
+  std::string socket_path_;  // set once the socket listens
   int listen_fd_ = -1;
   guint listen_source_ = 0;
 };

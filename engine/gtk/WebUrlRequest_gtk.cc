@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Client.h"
 #include "engine/Tasks.h"
@@ -60,7 +61,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
 
   void Start() {
     NIMBRAL_TRACE(kTraceApp) << "WebUrlRequestGtk::Start " << request_.method << " "
-                             << LoggableUrl(request_.url);
+                             << UrlForLog(request_.url);
     if (!IsWebRequestScheme(request_.url)) return FailLater(kNetErrorUnknownUrlScheme);
     message_ = soup_message_new(request_.method.c_str(), request_.url.c_str());
     if (!message_) return FailLater(kNetErrorFailed);
@@ -98,7 +99,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
 
   void Fail(int code) {
     NIMBRAL_TRACE(kTraceApp) << "WebUrlRequestGtk failed " << code << " "
-                             << LoggableUrl(request_.url);
+                             << UrlForLog(request_.url);
     End([code](WebUrlRequestClient& client) { client.OnError(code); });
   }
 
@@ -306,7 +307,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
   void CookieWritten() {
     if (--pending_cookie_writes_ > 0 || ended_) return;
     NIMBRAL_TRACE(kTraceApp) << "WebUrlRequestGtk done " << response_.status << " "
-                             << LoggableUrl(request_.url);
+                             << UrlForLog(request_.url);
     WebResponse response = response_;
     std::string body = std::move(body_);
     End([&response, &body](WebUrlRequestClient& client) {

@@ -53,6 +53,9 @@ class TestFrame : public WindowFrame {
     return {native_.frame.x + x, native_.frame.MaxY() - y};
   }
   ScreenRect VisibleWebFrame() const override { return native_.frame; }
+  void SetContentMinSize(double width, double height) override {
+    native_.SetContentMinSize(width, height);
+  }
   void SetStandardSize(double width, double height) override {}
   void HideBrowser(bool hide) override {}
   void PerformClose() override { ++closes; }

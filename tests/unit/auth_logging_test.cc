@@ -21,20 +21,6 @@ namespace {
 
 using testing_support::ScopedLogCapture;
 
-TEST(LoggableUrlTest, DropsCredentialsQueryAndFragment) {
-  struct {
-    const char* url;
-    const char* shown;
-  } cases[] = {
-      {"https://user:pw@h.example:8443/login?token=t#s", "https://h.example:8443/login"},
-      {"http://h/p?a=1", "http://h/p"},
-      {"http://h/a@b", "http://h/a@b"},
-      {"http://u@h", "http://h"},
-      {"not a url?x", "not a url"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(LoggableUrl(c.url), c.shown) << c.url;
-}
-
 // The calling thread is the UI thread; posted tasks run at once.
 class InlineUiThread : public TaskRunner {
  public:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "api/AppObject.h"
 #include "api/AppWindowList.h"
 #include "api/WindowObject.h"
@@ -61,6 +63,46 @@ TEST(FrameGeometryTest, ConstrainFrameTable) {
   // Without a screen the frame is only kept at least 1 × 1 and its right
   // edge pulled to 0.
   EXPECT_EQ((ScreenRect{0, 50, 1, 1}), ConstrainFrame({50, 50, -10, -10}, {}, {}));
+}
+
+TEST(FrameGeometryTest, VisibleFrameForAWindowAndContentThatFits) {
+  std::vector<Screen> two = OneScreen();
+  two.push_back(FakeScreens::MakeScreen(8, false, 1440, 0, 1280, 1024));
+  const ScreenRect primary = two[0].visible_frame;
+  struct {
+    const char* what;
+    ScreenRect frame;
+    ScreenRect visible;
+  } places[] = {
+      {"on the primary screen", {100, 100, 800, 600}, primary},
+      {"mostly on the second screen", {1300, 100, 800, 600}, two[1].visible_frame},
+      {"off every screen: the primary one", {0, -40000, 32767, 100}, primary},
+  };
+  for (const auto& c : places) EXPECT_EQ(c.visible, VisibleFrameFor(two, c.frame)) << c.what;
+  EXPECT_EQ(ScreenRect(), VisibleFrameFor({}, {0, 0, 10, 10}));
+
+  const FrameExtents extents{1, 1, 24, 1};  // content room on the primary: 1438 × 845
+  struct {
+    const char* what;
+    ScreenRect visible;
+    double least, width, height;
+    double fitted_width, fitted_height;
+  } sizes[] = {
+      {"fits", primary, 1, 800, 600, 800, 600},
+      {"2^31 - 1", primary, 1, 2147483647.0, 2147483647.0, 1438, 845},
+      {"10^9 by 300", primary, 1, 1e9, 300, 1438, 300},
+      {"20000", primary, 0, 20000, 20000, 1438, 845},
+      {"negative and zero", primary, 1, -5, 0, 1, 1},
+      {"minimum may be 0", primary, 0, 0, 0, 0, 0},
+      {"no screen: only the least", ScreenRect(), 1, 2147483647.0, -3, 2147483647.0, 1},
+  };
+  for (const auto& c : sizes) {
+    double width = c.width;
+    double height = c.height;
+    FitContentSize(c.visible, extents, c.least, &width, &height);
+    EXPECT_EQ(c.fitted_width, width) << c.what;
+    EXPECT_EQ(c.fitted_height, height) << c.what;
+  }
 }
 
 // A client handler on the fake engine, with one screen; windows keep their
@@ -132,6 +174,68 @@ TEST_F(FrameWindowTest, CreationPerTypeAndPopupFeatures) {
     EXPECT_EQ(c.style, NativeOf(popup).style);
     EXPECT_FALSE(popup->IsVisible());
   }
+}
+
+// Every size a page gives (a new window's, resizing, the minimum content
+// size, the toasts') ends within the primary screen's visible frame
+// {0, 30, 1440, 870}, also for a window that was off every screen.
+TEST_F(FrameWindowTest, PageSizesAreHeldToTheScreen) {
+  const int big = 2147483647;
+  const ScreenRect visible{0, 30, 1440, 870};
+  auto inside = [&visible](const ScreenRect& frame) {
+    return frame.x >= visible.x && frame.y >= visible.y && frame.MaxX() <= visible.MaxX() &&
+           frame.MaxY() <= visible.MaxY() && frame.width >= 1 && frame.height >= 1;
+  };
+  Open("http://chat.example/", kMainWindowType);
+  FakeBrowser& opener = *engine_.browsers[0];
+  PopupFeatures huge;
+  huge.width = big;
+  huge.height = big;
+  ASSERT_NE(nullptr, engine_.OpenPopup(opener, "http://chat.example/p", huge));
+  BrowserFrameWindow* popup = handler_->FindWindow(engine_.windows.back()->GetHandle());
+  EXPECT_TRUE(inside(popup->native().Frame())) << "popup features";
+
+  struct Case {
+    const char* what;
+    std::function<void(BrowserFrameWindow*)> act;
+  } cases[] = {
+      {"resize to 2^31 - 1",
+       [big](BrowserFrameWindow* w) {
+         ScreenRect frame = w->native().Frame();
+         frame.width = frame.height = big;
+         w->ApplyFrame(w->ConstrainFrame(frame), false);
+       }},
+      {"resize by 2^31 - 1", [big](BrowserFrameWindow* w) { w->ResizeBy(big, big, false); }},
+      {"resize off every screen",
+       [big](BrowserFrameWindow* w) {
+         w->native().SetFrame({5000, -40000, 300, 300});
+         ScreenRect frame = w->native().Frame();
+         frame.y -= 20000;
+         frame.width = frame.height = 20000;
+         w->ApplyFrame(w->ConstrainFrame(frame), false);
+       }},
+      {"minimum 5000", [](BrowserFrameWindow* w) { w->SetContentMinSize(5000, 5000); }},
+      {"minimum 2^31 - 1, then resize to 100",
+       [big](BrowserFrameWindow* w) {
+         w->SetContentMinSize(big, big);
+         w->ResizeBy(-5000, -5000, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    BrowserFrameWindow* window = Open("http://chat.example/p", kPopupWindowType);
+    c.act(window);
+    EXPECT_TRUE(inside(window->native().Frame())) << c.what;
+    double min_width = 0;
+    double min_height = 0;
+    window->native().GetContentMinSize(&min_width, &min_height);
+    EXPECT_LE(min_width, visible.width) << c.what;
+    EXPECT_LE(min_height, visible.height) << c.what;
+  }
+
+  BrowserFrameWindow* toast = Open("app://notification/content.html", kNotificationWindowType);
+  toast->SetToastSize(big, big);
+  EXPECT_TRUE(inside(toast->native().Frame()));
+  EXPECT_EQ(visible, toast->native().Frame());
 }
 
 TEST_F(FrameWindowTest, PinToScreenMovesOnlyToAnotherKnownScreen) {
