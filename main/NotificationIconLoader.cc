@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Base64.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "engine/WebUrlRequest.h"
@@ -90,7 +91,7 @@ class IconDownload : public WebUrlRequestClient {
     request_.reset();
     if (!problem.empty()) {
       NIMBRAL_TRACE(kTraceToaster)
-          << "Notification icon " << LoggableUrl(url_) << " not used: " << problem;
+          << "Notification icon " << UrlForLog(url_) << " not used: " << problem;
       body_.clear();
     }
     done(body_);
