@@ -31,6 +31,11 @@ done
 mapped_ms=$((($(date +%s%N) - launched) / 1000000))
 echo "first window mapped ${mapped_ms} ms after the launch"
 ((mapped_ms < 5000)) || fail "the first window took ${mapped_ms} ms"
+# NIMBRAL_E2E_SHOT=FILE keeps a picture of the placeholder (docs/placeholder.png).
+if [[ -n ${NIMBRAL_E2E_SHOT:-} ]]; then
+  sleep 1
+  maim -i "$window" "$NIMBRAL_E2E_SHOT" || echo "no picture of the placeholder" >&2
+fi
 title=$(xdotool getwindowname "$window")
 [[ $title != "Slow Start Page" ]] || fail "the page was there already: not a placeholder test"
 for ((i = 0; i < 20; i++)); do
