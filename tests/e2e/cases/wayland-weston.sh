@@ -1,0 +1,69 @@
+# The whole host under a real Wayland compositor: weston's headless back end
+# with XWayland. The host runs as it does on a Wayland desktop (WAYLAND_DISPLAY
+# and XDG_SESSION_TYPE=wayland set, its windows through XWayland): the window
+# maps and the page loads, resizeTo and moveTo answer within the screen, the
+# displays are weston's output, and the hot-key port is the desktop portal's,
+# not the X11 grab. (The headless back end has no seat, so neither keys nor the
+# clipboard can be tried here.)
+command -v weston >/dev/null && command -v Xwayland >/dev/null ||
+  fail "weston and Xwayland are needed (scripts/install-deps installs them)"
+[[ -e /usr/lib/x86_64-linux-gnu/libweston-10/headless-backend.so ||
+  -n $(find /usr/lib -name 'headless-backend.so' -path '*weston*' 2>/dev/null | head -n1) ]] ||
+  fail "weston has no headless back end here"
+
+cp -r "$here/pages" "$state_dir/pages"
+start_loopback_server "$state_dir/pages" "$state_dir"
+
+export XDG_RUNTIME_DIR="$state_dir/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+weston --backend=headless-backend.so --xwayland --socket=wayland-e2e --width=1280 \
+  --height=1024 --idle-time=0 >"$state_dir/weston.log" 2>&1 &
+EXTRA_PIDS+=($!)
+x_display=""
+for ((i = 0; i < 100; i++)); do
+  x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$state_dir/weston.log")
+  [[ -n $x_display ]] && break
+  kill -0 "${EXTRA_PIDS[-1]}" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z $x_display ]]; then
+  echo "SKIP (wayland-weston): weston could not start here:" >&2
+  tail -n 5 "$state_dir/weston.log" >&2
+  exit 0
+fi
+export WAYLAND_DISPLAY=wayland-e2e XDG_SESSION_TYPE=wayland DISPLAY=$x_display GDK_BACKEND=x11
+
+# A private session bus with no desktop portal: the host must say it has no
+# global hot keys here rather than grab keys through XWayland.
+source "$here/system-helpers.sh"
+start_private_bus session
+export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
+
+start_host "$build/app/bin/nimbral" --logging --appsrc="http://127.0.0.1:$SERVER_PORT/wayland.html"
+title=""
+for ((i = 0; i < 300; i++)); do
+  kill -0 "$HOST_PID" 2>/dev/null || fail "the host exited under weston"
+  window=$(xdotool search --name '^Wayland ' 2>/dev/null | head -n1 || true)
+  if [[ -n $window ]]; then
+    title=$(xdotool getwindowname "$window")
+    [[ $title == "Wayland Loading" ]] || break
+  fi
+  sleep 0.2
+done
+[[ -n $title && $title != "Wayland Loading" ]] || fail "the page did not load under weston"
+echo "under weston: $title"
+read -r _ width height x y display count <<<"$title"
+# weston places X windows itself (moveTo is a request it may refuse) and draws
+# their frames, whose size the host learns only after the first resize: the
+# answer is the asked size, or that size with weston's frame around it.
+((width >= 640 && width <= 800 && height >= 480 && height <= 640)) ||
+  fail "resizeTo(640, 480) gave ${width}x${height}"
+((x >= 0 && x + width <= 1280 && y >= 0 && y + height <= 1024)) ||
+  fail "the window is outside weston's output: $x,$y ${width}x${height}"
+[[ $display == 1280x1024 && $count == 1 ]] || fail "displays: $display, $count of them"
+
+# No GlobalShortcuts portal on this bus: no global hot key and one log line,
+# instead of an X11 grab through XWayland (which would only hear keys while
+# one of our windows has the focus).
+grep -q "offers no GlobalShortcuts portal" "$state_dir/host.log" ||
+  fail "no log line says the portal is missing"
