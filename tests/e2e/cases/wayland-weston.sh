@@ -2,8 +2,8 @@
 # with XWayland. The host runs as it does on a Wayland desktop (WAYLAND_DISPLAY
 # and XDG_SESSION_TYPE=wayland set, its windows through XWayland): the window
 # maps and the page loads, resizeTo and moveTo answer within the screen, the
-# displays are weston's output, and the hot-key port is the desktop portal's,
-# not the X11 grab. (The headless back end has no seat, so neither keys nor the
+# displays are weston's output, a capture goes through the desktop portal, and
+# the hot-key port is the desktop portal's, not the X11 grab. (The headless back end has no seat, so neither keys nor the
 # clipboard can be tried here.)
 command -v weston >/dev/null && command -v Xwayland >/dev/null ||
   fail "weston and Xwayland are needed (scripts/install-deps installs them)"
@@ -33,11 +33,22 @@ if [[ -z $x_display ]]; then
 fi
 export WAYLAND_DISPLAY=wayland-e2e XDG_SESSION_TYPE=wayland DISPLAY=$x_display GDK_BACKEND=x11
 
-# A private session bus with no desktop portal: the host must say it has no
-# global hot keys here rather than grab keys through XWayland.
+# A private session bus with a stand-in desktop portal that has the Screenshot
+# interface and no GlobalShortcuts: captures go through the portal, and the
+# host says it has no global hot keys rather than grab keys through XWayland.
 source "$here/system-helpers.sh"
 start_private_bus session
 export DBUS_SESSION_BUS_ADDRESS=$BUS_ADDRESS
+/usr/bin/python3 -c 'import base64, sys; open(sys.argv[1], "wb").write(base64.b64decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAUAAAAECAIAAADJUWIXAAAAEElEQVR4nGNg+M+AgkjkAwB93hPt43hHwgAAAABJRU5ErkJggg=="))' \
+  "$state_dir/known.png"
+mkdir -p "$state_dir/portal-files"
+echo known >"$state_dir/portal-mode"
+"$here/system-mock-portal.py" "$state_dir/portal-mode" "$state_dir/known.png" \
+  "$state_dir/portal-files" >"$state_dir/portal.log" 2>&1 &
+EXTRA_PIDS+=($!)
+wait_for_output "$state_dir/portal.log" "$!" || fail "the stand-in portal did not start"
+unset NIMBRAL_CAPTURE_COMMAND
 
 start_host "$build/app/bin/nimbral" --logging --appsrc="http://127.0.0.1:$SERVER_PORT/wayland.html"
 title=""
@@ -46,13 +57,16 @@ for ((i = 0; i < 300; i++)); do
   window=$(xdotool search --name '^Wayland ' 2>/dev/null | head -n1 || true)
   if [[ -n $window ]]; then
     title=$(xdotool getwindowname "$window")
-    [[ $title == "Wayland Loading" ]] || break
+    [[ $title == *" capture "* ]] && break
   fi
   sleep 0.2
 done
-[[ -n $title && $title != "Wayland Loading" ]] || fail "the page did not load under weston"
+[[ $title == *" capture "* ]] || fail "the page did not load and capture under weston: $title"
 echo "under weston: $title"
-read -r _ width height x y display count <<<"$title"
+read -r _ width height x y display count _ capture <<<"$title"
+[[ $capture == 5x4 ]] || fail "the capture gave $capture, not the portal's 5x4 picture"
+grep -qF "('interactive', True)" "$state_dir/portal.log" || fail "the capture did not go through the portal"
+[[ -z $(ls -A "$state_dir/portal-files") ]] || fail "the portal's file was not deleted"
 # weston places X windows itself (moveTo is a request it may refuse) and draws
 # their frames, whose size the host learns only after the first resize: the
 # answer is the asked size, or that size with weston's frame around it.
