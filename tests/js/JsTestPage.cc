@@ -9,6 +9,11 @@
 #include <atomic>
 #include <vector>
 
+#include "api/AppObject.h"
+#include "api/EventObject.h"
+#include "api/RelayObject.h"
+#include "api/ScriptInstaller.h"
+#include "core/CommandLine.h"
 #include "engine/BridgeHost.h"
 #include "webext/PageBridge.h"
 
@@ -66,6 +71,16 @@ void EnsureUiRunner() {
     g_runner = new TestUiRunner();  // kept for the whole test run
     SetTaskRunner(ThreadId::kUI, g_runner);
   }
+}
+
+void ResetHostScriptState() {
+  nimbral::CommandLine::Init(1, std::vector<const char*>{"nimbral"}.data());
+  nimbral::BridgeHost::GetInstance()->SetContextCreatedHook(&nimbral::OnScriptContextCreated);
+  nimbral::BridgeHost::GetInstance()->set_call_timeout_ms(
+      nimbral::BridgeHost::kDefaultCallTimeoutMs);
+  nimbral::EventManager::ResetForTesting();
+  nimbral::RelayObject::GetInstance()->ResetForTesting();
+  nimbral::AppObjectImpl::GetInstance()->ResetForTesting();
 }
 
 bool PumpHostUntil(const std::function<bool()>& done, int timeout_ms) {

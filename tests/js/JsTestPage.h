@@ -38,6 +38,10 @@ bool PumpHostUntil(const std::function<bool()>& done, int timeout_ms = 20000);
 // Pumps until nothing happens for a short while.
 void PumpHostIdle();
 
+// Puts the host's script objects and the bridge back as a fresh host has
+// them: command line, context hook, call time-out, events, relay, app object.
+void ResetHostScriptState();
+
 // A simulated web process: its own thread with a standalone script context,
 // connected to the host through a socket pair and the real web-process bridge.
 class JsTestPage {

@@ -26,14 +26,7 @@ using testing_js::PumpHostUntil;
 
 class BridgeHostileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CommandLine::Init(1, std::vector<const char*>{"nimbral"}.data());
-    BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
-    BridgeHost::GetInstance()->set_call_timeout_ms(BridgeHost::kDefaultCallTimeoutMs);
-    EventManager::ResetForTesting();
-    RelayObject::GetInstance()->ResetForTesting();
-    AppObjectImpl::GetInstance()->ResetForTesting();
-  }
+  void SetUp() override { testing_js::ResetHostScriptState(); }
   void TearDown() override {
     EventManager::ResetForTesting();
     RelayObject::GetInstance()->ResetForTesting();
@@ -82,8 +75,7 @@ TEST_F(BridgeHostileTest, TerminateAsItsOwnListenerEndsOnce) {
   JsTestPage page;
   // The listener's nested request is answered "pending" (8) without asking
   // the pages again; that is no veto, so the outer request goes on.
-  EXPECT_EQ(page.Eval("app.events.register('app.terminate', app.terminate); app.terminate()"),
-            "1");
+  EXPECT_EQ(page.Eval("app.events.register('app.terminate', app.terminate); app.terminate()"), "1");
   PumpHostIdle();
   EXPECT_EQ(delegate.closes, 1);
   AppObjectImpl::GetInstance()->set_termination_delegate(nullptr);

@@ -35,14 +35,7 @@ struct ScriptCase {
 
 class BridgeScriptTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CommandLine::Init(1, std::vector<const char*>{"nimbral"}.data());
-    BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
-    BridgeHost::GetInstance()->set_call_timeout_ms(BridgeHost::kDefaultCallTimeoutMs);
-    EventManager::ResetForTesting();
-    RelayObject::GetInstance()->ResetForTesting();
-    AppObjectImpl::GetInstance()->ResetForTesting();
-  }
+  void SetUp() override { testing_js::ResetHostScriptState(); }
   void TearDown() override {
     EventManager::ResetForTesting();
     RelayObject::GetInstance()->ResetForTesting();

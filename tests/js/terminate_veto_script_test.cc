@@ -32,12 +32,7 @@ class CountingTermination : public AppTerminationDelegate {
 class TerminateVetoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CommandLine::Init(1, std::vector<const char*>{"nimbral"}.data());
-    BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
-    BridgeHost::GetInstance()->set_call_timeout_ms(BridgeHost::kDefaultCallTimeoutMs);
-    EventManager::ResetForTesting();
-    RelayObject::GetInstance()->ResetForTesting();
-    AppObjectImpl::GetInstance()->ResetForTesting();
+    testing_js::ResetHostScriptState();
     AppObjectImpl::GetInstance()->set_termination_delegate(&termination_);
   }
   void TearDown() override {
