@@ -3,8 +3,9 @@
 # and XDG_SESSION_TYPE=wayland set, its windows through XWayland): the window
 # maps and the page loads, resizeTo and moveTo answer within the screen, the
 # displays are weston's output, a capture goes through the desktop portal, and
-# the hot-key port is the desktop portal's, not the X11 grab. (The headless back end has no seat, so neither keys nor the
-# clipboard can be tried here.)
+# the hot-key port is the desktop portal's, not the X11 grab. (The headless
+# back end has no seat: the clipboard, notifications and the tray are tried in
+# wayland-weston-desktop, under weston's X11 back end.)
 command -v weston >/dev/null && command -v Xwayland >/dev/null ||
   fail "weston and Xwayland are needed (scripts/install-deps installs them)"
 [[ -e /usr/lib/x86_64-linux-gnu/libweston-10/headless-backend.so ||
