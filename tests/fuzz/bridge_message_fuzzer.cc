@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "api/ScriptInstaller.h"
-#include "engine/BridgeHost.h"
-#include "engine/wire/WireValue.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/protocol/WireValue.h"
 
 namespace {
 
