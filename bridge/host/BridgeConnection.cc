@@ -34,9 +34,8 @@ class ForwardingHandler : public CefV8Handler {
 };
 
 // Script strings cross exactly (NUL and unpaired surrogates included).
-WireValue WireString(const CefString& text) {
-  return WireValue::String(wire::Utf16ToWireText(text.ToString16()));
-}
+std::string WireText(const CefString& text) { return wire::Utf16ToWireText(text.ToString16()); }
+WireValue WireString(const CefString& text) { return WireValue::String(WireText(text)); }
 
 CefString TextFromWire(const std::string& text) { return CefString(wire::WireTextToUtf16(text)); }
 
@@ -143,8 +142,10 @@ bool BridgeConnection::unresponsive() const {
 
 void BridgeConnection::ReleasePageFunction(uint32_t context_id, uint32_t function_id) {
   if (!IsContextValid(context_id)) return;
-  channel_.Post(MessageType::kReleaseFunction,
-                {WireValue::Id(context_id), WireValue::Id(function_id)});
+  wire::msg::ReleaseFunction release;
+  release.context_id = context_id;
+  release.function_id = function_id;
+  channel_.Post(std::move(release));
 }
 
 bool BridgeConnection::IsContextValid(uint32_t context_id) const {
@@ -203,40 +204,51 @@ void BridgeConnection::OnRequest(wire::Channel* channel, MessageType type,
     channel_.Close("request before authentication");
     return;
   }
-  switch (type) {
-    case MessageType::kHello:
-      return OnHello(fields, reply);
-    case MessageType::kContextCreated:
-      return OnContextCreated(fields, reply);
-    case MessageType::kContextReleased:
-      return OnContextReleased(fields);
-    case MessageType::kReleaseObject:
-      return OnReleaseObject(fields);
-    case MessageType::kExecute:
-      return OnExecute(fields, reply);
-    case MessageType::kGet:
-      return OnGet(fields, reply);
-    case MessageType::kSet:
-      return OnSet(fields, reply);
-    case MessageType::kRunDialog:
-      return OnRunDialog(fields, reply);
-    case MessageType::kConsoleMessage:
-      return OnConsoleMessage(fields);
-    case MessageType::kWaitsForUi:
-      return OnWaitsForUi(fields);
-    case MessageType::kAwaitUi:
-      return OnAwaitUi(fields);
-    default:
-      channel_.Close("unexpected request");
-  }
+  wire::Dispatch(type, fields, static_cast<wire::HostRequests*>(this), reply);
 }
 
-void BridgeConnection::OnAwaitUi(std::vector<WireValue>& fields) {
-  if (!fields[1].is_bool()) {
-    channel_.Close("malformed wait notice");
-    return;
+void BridgeConnection::OnMalformed(MessageType type) {
+  const char* reason = "unexpected request";
+  switch (type) {
+    case MessageType::kHello:
+      reason = "authentication failed";
+      break;
+    case MessageType::kContextCreated:
+      reason = "malformed context announcement";
+      break;
+    case MessageType::kContextReleased:
+      reason = "malformed context release";
+      break;
+    case MessageType::kExecute:
+      reason = "malformed call";
+      break;
+    case MessageType::kGet:
+      reason = "malformed property read";
+      break;
+    case MessageType::kSet:
+      reason = "malformed property write";
+      break;
+    case MessageType::kRunDialog:
+      reason = "malformed dialog request";
+      break;
+    case MessageType::kReleaseObject:
+      reason = "malformed object release";
+      break;
+    case MessageType::kConsoleMessage:
+      reason = "malformed console message";
+      break;
+    case MessageType::kWaitsForUi:
+    case MessageType::kAwaitUi:
+      reason = "malformed wait notice";
+      break;
+    default:
+      break;
   }
-  if (!fields[1].bool_value()) {
+  channel_.Close(reason);
+}
+
+void BridgeConnection::OnAwaitUi(wire::msg::AwaitUi& message) {
+  if (!message.begins) {
     page_awaits_ui_ = false;
     return;
   }
@@ -259,19 +271,13 @@ void BridgeConnection::OnAwaitUi(std::vector<WireValue>& fields) {
   page_awaits_ui_ = false;
 }
 
-void BridgeConnection::OnRunDialog(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (!fields[0].is_id() || fields[1].type != WireValue::Type::kInt || fields[1].int_value < 0 ||
-      fields[1].int_value > 2 || fields[2].type != WireValue::Type::kString ||
-      fields[3].type != WireValue::Type::kString) {
-    channel_.Close("malformed dialog request");
-    return;
-  }
-  ContextRecord* record = FindRecord(fields[0].as_id());
+void BridgeConnection::OnRunDialog(wire::msg::RunDialog& message, std::vector<WireValue>* reply) {
+  ContextRecord* record = FindRecord(message.context_id);
   if (!record) return;  // the context is gone: the reply says so
   ScriptDialogRequest request;
-  request.kind = static_cast<ScriptDialogKind>(fields[1].int_value);
-  request.message = TextFromWire(fields[2].text).ToString();
-  request.default_text = TextFromWire(fields[3].text).ToString();
+  request.kind = static_cast<ScriptDialogKind>(message.kind);
+  request.message = TextFromWire(message.message).ToString();
+  request.default_text = TextFromWire(message.default_text).ToString();
   request.page_id = record->context->GetFrame().page_id;
   request.frame_url = record->context->GetFrame().url;
   // Only while the host waits for this page; otherwise the page's view shows
@@ -294,9 +300,8 @@ void BridgeConnection::OnRunDialog(std::vector<WireValue>& fields, std::vector<W
   }
 }
 
-void BridgeConnection::OnHello(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (authenticated_ || fields[0].type != WireValue::Type::kString ||
-      !TokensEqual(fields[0].text, token_)) {
+void BridgeConnection::OnHello(wire::msg::Hello& message, std::vector<WireValue>* reply) {
+  if (authenticated_ || !TokensEqual(message.token, token_)) {
     channel_.Close("authentication failed");
     return;
   }
@@ -304,22 +309,14 @@ void BridgeConnection::OnHello(std::vector<WireValue>& fields, std::vector<WireV
   SetReply(reply, ReplyStatus::kOk, WireValue::Bool(true));
 }
 
-void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
+void BridgeConnection::OnContextCreated(wire::msg::ContextCreated& message,
                                         std::vector<WireValue>* reply) {
-  // Page ids are whole numbers a double holds exactly (up to 2^53).
-  double page_id = fields[1].number();
-  if (!fields[0].is_id() || !fields[1].is_number() ||
-      !(page_id >= 0 && page_id <= 9007199254740992.0) || !fields[2].is_bool() ||
-      fields[3].type != WireValue::Type::kString) {
-    channel_.Close("malformed context announcement");
-    return;
-  }
-  uint32_t id = fields[0].as_id();
+  uint32_t id = message.context_id;
   InvalidateContext(id);  // an id reused by the page replaces the old context
   ScriptFrame frame;
-  frame.page_id = static_cast<uint64_t>(page_id);
-  frame.is_main = fields[2].bool_value();
-  frame.url = fields[3].text;
+  frame.page_id = message.page_id;
+  frame.is_main = message.is_main;
+  frame.url = message.frame_url;
   frame.reported_url = frame.url;
   // For main frames the host's own records say which page this is; the web
   // process's word for it is not trusted. The view may still show the
@@ -347,30 +344,16 @@ void BridgeConnection::OnContextCreated(std::vector<WireValue>& fields,
   SetReply(reply, ReplyStatus::kOk, WireValue::Bool(true));
 }
 
-void BridgeConnection::OnContextReleased(std::vector<WireValue>& fields) {
-  if (!fields[0].is_id()) {
-    channel_.Close("malformed context release");
-    return;
-  }
-  InvalidateContext(fields[0].as_id());
+void BridgeConnection::OnContextReleased(wire::msg::ContextReleased& message) {
+  InvalidateContext(message.context_id);
 }
 
-void BridgeConnection::OnConsoleMessage(std::vector<WireValue>& fields) {
-  using Type = WireValue::Type;
-  if (fields[1].type != Type::kString || fields[2].type != Type::kString ||
-      fields[3].type != Type::kInt) {
-    channel_.Close("malformed console message");
-    return;
-  }
-  if (console_) console_(fields[1].text, fields[2].text, fields[3].int_value);
+void BridgeConnection::OnConsoleMessage(wire::msg::ConsoleMessage& message) {
+  if (console_) console_(message.message, message.source_url, message.line);
 }
 
-void BridgeConnection::OnWaitsForUi(std::vector<WireValue>& fields) {
-  if (!fields[0].is_bool()) {
-    channel_.Close("malformed wait notice");
-    return;
-  }
-  if (fields[0].bool_value()) {
+void BridgeConnection::OnWaitsForUi(wire::msg::WaitsForUi& message) {
+  if (message.waits) {
     ++page_waits_for_ui_;
     // A call already sent stays unanswered until the UI process answers the
     // page: waiting for it would hold the UI process until the time-out.
@@ -381,14 +364,10 @@ void BridgeConnection::OnWaitsForUi(std::vector<WireValue>& fields) {
   if (!waits_for_ui()) refused_while_waiting_ = false;
 }
 
-void BridgeConnection::OnReleaseObject(std::vector<WireValue>& fields) {
-  if (!fields[0].is_id() || !fields[1].is_id()) {
-    channel_.Close("malformed object release");
-    return;
-  }
-  ContextRecord* record = FindRecord(fields[0].as_id());
+void BridgeConnection::OnReleaseObject(wire::msg::ReleaseObject& message) {
+  ContextRecord* record = FindRecord(message.context_id);
   if (!record) return;
-  auto it = record->exports.find(fields[1].as_id());
+  auto it = record->exports.find(message.object_id);
   if (it == record->exports.end()) return;
   CefRefPtr<CefV8Value> released =
       std::move(it->second);  // destroyed after the maps are consistent
@@ -396,21 +375,18 @@ void BridgeConnection::OnReleaseObject(std::vector<WireValue>& fields) {
   record->exports.erase(it);
 }
 
-void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (!fields[0].is_id() || !fields[1].is_id() || fields[2].type != WireValue::Type::kString ||
-      fields[4].type != WireValue::Type::kArray) {
-    channel_.Close("malformed call");
-    return;
-  }
-  uint32_t context_id = fields[0].as_id();
-  CefRefPtr<CefV8Value> function = FindExport(context_id, fields[1].as_id());
+void BridgeConnection::OnExecute(wire::msg::Execute& message, std::vector<WireValue>* reply) {
+  uint32_t context_id = message.context_id;
+  CefRefPtr<CefV8Value> function = FindExport(context_id, message.object_id);
   if (!function || !function->IsFunction() || function->remote()) {
     return SetReply(reply, ReplyStatus::kGone, WireValue::Undefined());
   }
-  CefRefPtr<CefV8Value> receiver = FromWire(fields[3], context_id);
+  CefRefPtr<CefV8Value> receiver = FromWire(message.this_value, context_id);
   CefV8ValueList arguments;
-  arguments.reserve(fields[4].items.size());
-  for (const WireValue& item : fields[4].items) arguments.push_back(FromWire(item, context_id));
+  arguments.reserve(message.arguments.items.size());
+  for (const WireValue& item : message.arguments.items) {
+    arguments.push_back(FromWire(item, context_id));
+  }
 
   CefRefPtr<CefV8Value> result;
   CefString exception;
@@ -424,16 +400,12 @@ void BridgeConnection::OnExecute(std::vector<WireValue>& fields, std::vector<Wir
   ReplyWithResult(reply, handled, result, exception, context_id);
 }
 
-bool BridgeConnection::FindAccessorProperty(const std::vector<WireValue>& fields,
-                                            const char* malformed, std::vector<WireValue>* reply,
-                                            AccessorTarget* target) {
-  if (!fields[0].is_id() || !fields[1].is_id() || fields[2].type != WireValue::Type::kString) {
-    channel_.Close(malformed);
-    return false;
-  }
-  target->context_id = fields[0].as_id();
-  target->object = FindExport(target->context_id, fields[1].as_id());
-  target->name = TextFromWire(fields[2].text);
+bool BridgeConnection::FindAccessorProperty(uint32_t context_id, uint32_t object_id,
+                                            const std::string& property_name,
+                                            std::vector<WireValue>* reply, AccessorTarget* target) {
+  target->context_id = context_id;
+  target->object = FindExport(context_id, object_id);
+  target->name = TextFromWire(property_name);
   target->property = target->object ? target->object->FindProperty(target->name) : nullptr;
   if (!target->property || !target->property->is_accessor || !target->object->GetAccessor()) {
     SetReply(reply, ReplyStatus::kGone, WireValue::Undefined());
@@ -442,9 +414,12 @@ bool BridgeConnection::FindAccessorProperty(const std::vector<WireValue>& fields
   return true;
 }
 
-void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+void BridgeConnection::OnGet(wire::msg::Get& message, std::vector<WireValue>* reply) {
   AccessorTarget target;
-  if (!FindAccessorProperty(fields, "malformed property read", reply, &target)) return;
+  if (!FindAccessorProperty(message.context_id, message.object_id, message.property_name, reply,
+                            &target)) {
+    return;
+  }
   CefRefPtr<CefV8Value> result;
   CefString exception;
   bool handled = RunAtNextLevel(
@@ -456,13 +431,16 @@ void BridgeConnection::OnGet(std::vector<WireValue>& fields, std::vector<WireVal
   ReplyWithResult(reply, handled, result, exception, target.context_id);
 }
 
-void BridgeConnection::OnSet(std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
+void BridgeConnection::OnSet(wire::msg::Set& message, std::vector<WireValue>* reply) {
   AccessorTarget target;
-  if (!FindAccessorProperty(fields, "malformed property write", reply, &target)) return;
+  if (!FindAccessorProperty(message.context_id, message.object_id, message.property_name, reply,
+                            &target)) {
+    return;
+  }
   if (target.property->attribute & V8_PROPERTY_ATTRIBUTE_READONLY) {
     return SetReply(reply, ReplyStatus::kOk, WireValue::Undefined());  // ignored, as script does
   }
-  CefRefPtr<CefV8Value> value = FromWire(fields[3], target.context_id);
+  CefRefPtr<CefV8Value> value = FromWire(message.value, target.context_id);
   CefString exception;
   bool handled = RunAtNextLevel(
       [&]() {
@@ -707,16 +685,20 @@ BridgePageObject::~BridgePageObject() {
 bool BridgePageObject::Has(const CefString& key) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return false;
-  CallResult r =
-      connection->CallPage(MessageType::kGlobalHas, {WireValue::Id(context_id_), WireString(key)});
+  wire::msg::GlobalHas has;
+  has.context_id = context_id_;
+  has.property_name = WireText(key);
+  CallResult r = connection->CallPage(std::move(has));
   return r.ok() && r.value.bool_value();
 }
 
 CefRefPtr<CefV8Value> BridgePageObject::Get(const CefString& key) {
   auto connection = connection_.lock();
   if (!connection || kind_ != Kind::kGlobal) return CefV8Value::CreateUndefined();
-  CallResult r =
-      connection->CallPage(MessageType::kGlobalGet, {WireValue::Id(context_id_), WireString(key)});
+  wire::msg::GlobalGet get;
+  get.context_id = context_id_;
+  get.property_name = WireText(key);
+  CallResult r = connection->CallPage(std::move(get));
   return r.ok() ? connection->FromWire(r.value, context_id_) : CefV8Value::CreateUndefined();
 }
 
@@ -726,10 +708,12 @@ bool BridgePageObject::Set(const CefString& key, CefRefPtr<CefV8Value> value, in
   BridgeConnection::WireBudget budget;
   WireValue wire_value = connection->ToWire(value, context_id_, &budget);
   if (budget.error) return false;
-  CallResult r =
-      connection->CallPage(MessageType::kGlobalSet,
-                           {WireValue::Id(context_id_), WireString(key), std::move(wire_value),
-                            WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
+  wire::msg::GlobalSet set;
+  set.context_id = context_id_;
+  set.property_name = WireText(key);
+  set.value = std::move(wire_value);
+  set.read_only = (attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0;
+  CallResult r = connection->CallPage(std::move(set));
   return r.ok() && r.value.bool_value();
 }
 
@@ -742,10 +726,12 @@ bool BridgePageObject::DefineUnlessPresent(const CefString& key, CefRefPtr<CefV8
   BridgeConnection::WireBudget budget;
   WireValue wire_value = connection->ToWire(value, context_id_, &budget);
   if (budget.error) return false;
-  return connection->PostToPage(
-      MessageType::kGlobalDefine,
-      {WireValue::Id(context_id_), WireString(key), std::move(wire_value),
-       WireValue::Bool((attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0)});
+  wire::msg::GlobalDefine define;
+  define.context_id = context_id_;
+  define.property_name = WireText(key);
+  define.value = std::move(wire_value);
+  define.read_only = (attribute & V8_PROPERTY_ATTRIBUTE_READONLY) != 0;
+  return connection->PostToPage(std::move(define));
 }
 
 bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
@@ -766,10 +752,12 @@ bool BridgePageObject::Call(CefRefPtr<CefV8Value> object, const CefV8ValueList& 
     exception = CefString(budget.error);  // the function did not run: it cannot get its arguments
     return true;
   }
-  CallResult r =
-      connection->CallPage(MessageType::kCallFunction,
-                           wire::Fields(WireValue::Id(context_id_), WireValue::Id(id_),
-                                        std::move(receiver), WireValue::Array(std::move(args))));
+  wire::msg::CallFunction call;
+  call.context_id = context_id_;
+  call.function_id = id_;
+  call.this_value = std::move(receiver);
+  call.arguments = WireValue::Array(std::move(args));
+  CallResult r = connection->CallPage(std::move(call));
   return connection->TakeCallResult(r, context_id_, retval, exception);
 }
 
@@ -826,10 +814,12 @@ bool BridgePageObject::CallListeners(const std::vector<CefRefPtr<CefV8Value>>& f
   if (budget.error) return false;  // none can get its arguments: each counts 0
   ScopedCallLevel level;
   if (!level.entered()) return false;
-  CallResult r = connection->CallPage(
-      MessageType::kCallListeners,
-      wire::Fields(WireValue::Id(context_id_), WireValue::Array(std::move(ids)),
-                   WireValue::Array(std::move(args)), WireValue::Int(stop_mask)));
+  wire::msg::CallListeners call;
+  call.context_id = context_id_;
+  call.function_ids = WireValue::Array(std::move(ids));
+  call.arguments = WireValue::Array(std::move(args));
+  call.stop_mask = stop_mask;
+  CallResult r = connection->CallPage(std::move(call));
   if (!r.ok() || r.value.type != WireValue::Type::kArray ||
       r.value.items.size() > functions.size()) {
     return false;

@@ -27,6 +27,7 @@ class BridgeContext;
 // UI thread only. Every entry point keeps the connection alive while it runs,
 // because closing it (malformed input, dead peer) drops it from the host.
 class BridgeConnection : public wire::Channel::Delegate,
+                         public wire::HostRequests,
                          public std::enable_shared_from_this<BridgeConnection> {
  public:
   using ContextCreatedHook = std::function<void(CefRefPtr<CefV8Context>)>;
@@ -70,11 +71,20 @@ class BridgeConnection : public wire::Channel::Delegate,
   void set_waits_for_ui(bool waits);
   bool waits_for_ui() const { return waits_for_ui_ > 0 || page_waits_for_ui_ > 0; }
 
-  // Host → page operations used by the context and reference objects.
+  // Host → page operations used by the context and reference objects: a
+  // declared message (a struct of WireMessages.h), or its type and fields.
   wire::CallResult CallPage(wire::MessageType type, std::vector<wire::WireValue> fields);
+  template <typename Message>
+  wire::CallResult CallPage(Message message) {
+    return CallPage(Message::kType, wire::Encode(std::move(message)));
+  }
   void ReleasePageFunction(uint32_t context_id, uint32_t function_id);
   // Host → page messages without a reply; false when not sent.
   bool PostToPage(wire::MessageType type, std::vector<wire::WireValue> fields);
+  template <typename Message>
+  bool PostToPage(Message message) {
+    return PostToPage(Message::kType, wire::Encode(std::move(message)));
+  }
   bool IsContextValid(uint32_t context_id) const;
   CefRefPtr<CefV8Context> FindContext(uint32_t context_id) const;
   std::vector<CefRefPtr<CefV8Context>> contexts() const;
@@ -111,13 +121,17 @@ class BridgeConnection : public wire::Channel::Delegate,
                  std::vector<wire::WireValue>* reply) override;
   void OnClosed(wire::Channel* channel, const std::string& reason) override;
 
-  void OnHello(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
-  void OnContextCreated(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
-  void OnContextReleased(std::vector<wire::WireValue>& fields);
-  void OnConsoleMessage(std::vector<wire::WireValue>& fields);
-  void OnWaitsForUi(std::vector<wire::WireValue>& fields);
-  void OnReleaseObject(std::vector<wire::WireValue>& fields);
-  void OnExecute(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  // wire::HostRequests: the page's requests, decoded. A malformed one closes
+  // the connection.
+  void OnMalformed(wire::MessageType type) override;
+  void OnHello(wire::msg::Hello& message, std::vector<wire::WireValue>* reply) override;
+  void OnContextCreated(wire::msg::ContextCreated& message,
+                        std::vector<wire::WireValue>* reply) override;
+  void OnContextReleased(wire::msg::ContextReleased& message) override;
+  void OnConsoleMessage(wire::msg::ConsoleMessage& message) override;
+  void OnWaitsForUi(wire::msg::WaitsForUi& message) override;
+  void OnReleaseObject(wire::msg::ReleaseObject& message) override;
+  void OnExecute(wire::msg::Execute& message, std::vector<wire::WireValue>* reply) override;
   // The accessor property that a property read or write names.
   struct AccessorTarget {
     uint32_t context_id = 0;
@@ -125,14 +139,15 @@ class BridgeConnection : public wire::Channel::Delegate,
     CefString name;
     const CefV8Value::Property* property = nullptr;
   };
-  // Resolves the target of a read or write; false when the message was malformed
-  // (connection closed) or the property is gone (reply filled).
-  bool FindAccessorProperty(const std::vector<wire::WireValue>& fields, const char* malformed,
-                            std::vector<wire::WireValue>* reply, AccessorTarget* target);
-  void OnGet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
-  void OnSet(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
-  void OnRunDialog(std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
-  void OnAwaitUi(std::vector<wire::WireValue>& fields);
+  // Resolves the target of a read or write; false (reply filled) when the
+  // property is gone.
+  bool FindAccessorProperty(uint32_t context_id, uint32_t object_id,
+                            const std::string& property_name, std::vector<wire::WireValue>* reply,
+                            AccessorTarget* target);
+  void OnGet(wire::msg::Get& message, std::vector<wire::WireValue>* reply) override;
+  void OnSet(wire::msg::Set& message, std::vector<wire::WireValue>* reply) override;
+  void OnRunDialog(wire::msg::RunDialog& message, std::vector<wire::WireValue>* reply) override;
+  void OnAwaitUi(wire::msg::AwaitUi& message) override;
 
   // The record of a live context, or nullptr.
   ContextRecord* FindRecord(uint32_t context_id);

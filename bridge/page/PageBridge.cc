@@ -25,7 +25,9 @@ PageBridge::PageBridge(int fd) : channel_(fd, wire::kFromPage, this) {
 PageBridge::~PageBridge() { contexts_.clear(); }
 
 bool PageBridge::Authenticate(const std::string& token) {
-  CallResult result = channel_.Call(MessageType::kHello, {WireValue::String(token)});
+  wire::msg::Hello hello;
+  hello.token = token;
+  CallResult result = channel_.Call(std::move(hello));
   return result.ok();
 }
 
@@ -35,10 +37,12 @@ uint32_t PageBridge::AddContext(JSCContext* context, uint64_t page_id, bool is_m
   uint32_t id = next_context_id_++;
   contexts_[id] = std::make_unique<PageContext>(&channel_, this, id, context);
   NotificationCentreSetup notification_centre(context);
-  CallResult result = channel_.Call(
-      MessageType::kContextCreated,
-      {WireValue::Int(static_cast<int32_t>(id)), WireValue::Number(static_cast<double>(page_id)),
-       WireValue::Bool(is_main), WireValue::String(url)});
+  wire::msg::ContextCreated created;
+  created.context_id = id;
+  created.page_id = page_id;
+  created.is_main = is_main;
+  created.frame_url = url;
+  CallResult result = channel_.Call(std::move(created));
   return result.outcome == CallResult::Outcome::kReplied ? id : 0;
 }
 
@@ -49,37 +53,46 @@ PageContext* PageBridge::FindContext(uint32_t context_id) {
 
 void PageBridge::RemoveContext(uint32_t context_id) {
   if (contexts_.erase(context_id) == 0) return;
-  channel_.Post(MessageType::kContextReleased, {WireValue::Int(static_cast<int32_t>(context_id))});
+  wire::msg::ContextReleased released;
+  released.context_id = context_id;
+  channel_.Post(std::move(released));
 }
 
 void PageBridge::OnRequest(wire::Channel* channel, MessageType type, std::vector<WireValue>& fields,
                            std::vector<WireValue>* reply) {
-  if (fields[0].type != WireValue::Type::kInt) return;
-  auto it = contexts_.find(static_cast<uint32_t>(fields[0].int_value));
-  if (it == contexts_.end()) return;  // the context is gone: the reply says so
-  PageContext* context = it->second.get();
-  switch (type) {
-    case MessageType::kCallFunction:
-      return context->CallFunction(fields, reply);
-    case MessageType::kCallListeners:
-      context->CallListeners(fields, reply);
-      return;
-    case MessageType::kGlobalHas:
-      return context->GlobalHas(fields, reply);
-    case MessageType::kGlobalGet:
-      return context->GlobalGet(fields, reply);
-    case MessageType::kGlobalSet:
-      return context->GlobalSet(fields, reply);
-    case MessageType::kGlobalDefine:
-      return context->GlobalDefine(fields);
-    case MessageType::kReleaseFunction:
-      if (fields[1].type == WireValue::Type::kInt) {
-        context->ReleaseFunction(static_cast<uint32_t>(fields[1].int_value));
-      }
-      return;
-    default:
-      return;
+  wire::Dispatch(type, fields, static_cast<wire::PageRequests*>(this), reply);
+}
+
+void PageBridge::OnCallFunction(wire::msg::CallFunction& message, std::vector<WireValue>* reply) {
+  if (PageContext* context = FindContext(message.context_id)) context->CallFunction(message, reply);
+}
+
+void PageBridge::OnGlobalHas(wire::msg::GlobalHas& message, std::vector<WireValue>* reply) {
+  if (PageContext* context = FindContext(message.context_id)) context->GlobalHas(message, reply);
+}
+
+void PageBridge::OnGlobalGet(wire::msg::GlobalGet& message, std::vector<WireValue>* reply) {
+  if (PageContext* context = FindContext(message.context_id)) context->GlobalGet(message, reply);
+}
+
+void PageBridge::OnGlobalSet(wire::msg::GlobalSet& message, std::vector<WireValue>* reply) {
+  if (PageContext* context = FindContext(message.context_id)) context->GlobalSet(message, reply);
+}
+
+void PageBridge::OnReleaseFunction(wire::msg::ReleaseFunction& message) {
+  if (PageContext* context = FindContext(message.context_id)) {
+    context->ReleaseFunction(message.function_id);
   }
+}
+
+void PageBridge::OnCallListeners(wire::msg::CallListeners& message, std::vector<WireValue>* reply) {
+  if (PageContext* context = FindContext(message.context_id)) {
+    context->CallListeners(message, reply);
+  }
+}
+
+void PageBridge::OnGlobalDefine(wire::msg::GlobalDefine& message) {
+  if (PageContext* context = FindContext(message.context_id)) context->GlobalDefine(message);
 }
 
 void PageBridge::OnClosed(wire::Channel* channel, const std::string& reason) {

@@ -16,7 +16,9 @@ namespace nimbral {
 // announces every new script context (the host then installs its objects in
 // it) and serves the host's calls into page script. Uses only GLib and the
 // JavaScriptCore GLib API, so tests can run it against a standalone context.
-class PageBridge : public wire::Channel::Delegate, public PageContextLookup {
+class PageBridge : public wire::Channel::Delegate,
+                   public wire::PageRequests,
+                   public PageContextLookup {
  public:
   // Takes ownership of the connected socket.
   explicit PageBridge(int fd);
@@ -42,6 +44,19 @@ class PageBridge : public wire::Channel::Delegate, public PageContextLookup {
                  std::vector<wire::WireValue>& fields,
                  std::vector<wire::WireValue>* reply) override;
   void OnClosed(wire::Channel* channel, const std::string& reason) override;
+
+  // wire::PageRequests: each goes to the context it names; a request for a
+  // context that is gone, or a malformed one, is answered (kGone, undefined).
+  void OnMalformed(wire::MessageType type) override {}
+  void OnCallFunction(wire::msg::CallFunction& message,
+                      std::vector<wire::WireValue>* reply) override;
+  void OnGlobalHas(wire::msg::GlobalHas& message, std::vector<wire::WireValue>* reply) override;
+  void OnGlobalGet(wire::msg::GlobalGet& message, std::vector<wire::WireValue>* reply) override;
+  void OnGlobalSet(wire::msg::GlobalSet& message, std::vector<wire::WireValue>* reply) override;
+  void OnReleaseFunction(wire::msg::ReleaseFunction& message) override;
+  void OnCallListeners(wire::msg::CallListeners& message,
+                       std::vector<wire::WireValue>* reply) override;
+  void OnGlobalDefine(wire::msg::GlobalDefine& message) override;
 
   wire::Channel channel_;
   uint32_t next_context_id_ = 1;

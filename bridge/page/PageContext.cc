@@ -125,10 +125,12 @@ JSCValue* PageContext::OnExecute(GPtrArray* args, gpointer data) {
   uint32_t this_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[1])));
   WireValue receiver = this_id ? WireValue::Reference(WireValue::Type::kHostObject, this_id)
                                : WireValue::Undefined();
-  CallResult result = self->channel_->Call(
-      MessageType::kExecute,
-      wire::Fields(WireValue::Id(self->id_), WireValue::Id(object_id), WireValue::String(""),
-                   std::move(receiver), WireValue::Array(std::move(arguments))));
+  wire::msg::Execute execute;
+  execute.context_id = self->id_;
+  execute.object_id = object_id;
+  execute.this_value = std::move(receiver);
+  execute.arguments = WireValue::Array(std::move(arguments));
+  CallResult result = self->channel_->Call(std::move(execute));
   return self->TakeResult(result);
 }
 
@@ -138,9 +140,11 @@ JSCValue* PageContext::OnGet(GPtrArray* args, gpointer data) {
   if (args->len < 2) return jsc_value_new_undefined(self->context_);
   uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
   std::string name = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
-  CallResult result = self->channel_->Call(
-      MessageType::kGet,
-      {WireValue::Id(self->id_), WireValue::Id(object_id), WireValue::String(name)});
+  wire::msg::Get get;
+  get.context_id = self->id_;
+  get.object_id = object_id;
+  get.property_name = std::move(name);
+  CallResult result = self->channel_->Call(std::move(get));
   return self->TakeResult(result);
 }
 
@@ -153,9 +157,12 @@ JSCValue* PageContext::OnSet(GPtrArray* args, gpointer data) {
   Conversion conversion;
   WireValue value = self->ToWire(JSC_VALUE(args->pdata[2]), 0, &conversion);
   if (conversion.error) return self->Throw(conversion.error);
-  CallResult result = self->channel_->Call(
-      MessageType::kSet, wire::Fields(WireValue::Id(self->id_), WireValue::Id(object_id),
-                                      WireValue::String(name), std::move(value)));
+  wire::msg::Set set;
+  set.context_id = self->id_;
+  set.object_id = object_id;
+  set.property_name = std::move(name);
+  set.value = std::move(value);
+  CallResult result = self->channel_->Call(std::move(set));
   JSCValue* ignored = self->TakeResult(result);
   g_object_unref(ignored);
   return jsc_value_new_undefined(self->context_);
@@ -166,8 +173,10 @@ JSCValue* PageContext::OnRelease(GPtrArray* args, gpointer data) {
   if (!self) return Undefined();  // the context has ended
   if (args->len >= 1) {
     uint32_t object_id = static_cast<uint32_t>(jsc_value_to_int32(JSC_VALUE(args->pdata[0])));
-    self->channel_->Post(MessageType::kReleaseObject,
-                         {WireValue::Id(self->id_), WireValue::Id(object_id)});
+    wire::msg::ReleaseObject release;
+    release.context_id = self->id_;
+    release.object_id = object_id;
+    self->channel_->Post(std::move(release));
   }
   return jsc_value_new_undefined(self->context_);
 }
@@ -182,7 +191,9 @@ JSCValue* PageContext::OnWaitsForUi(GPtrArray* args, gpointer data) {
   PageContext* self = FromCallback(data);
   if (!self) return Undefined();  // the context has ended
   bool waits = args->len >= 1 && jsc_value_to_boolean(JSC_VALUE(args->pdata[0]));
-  self->channel_->Post(MessageType::kWaitsForUi, {WireValue::Bool(waits)});
+  wire::msg::WaitsForUi notice;
+  notice.waits = waits;
+  self->channel_->Post(std::move(notice));
   return jsc_value_new_undefined(self->context_);
 }
 
@@ -191,8 +202,10 @@ JSCValue* PageContext::OnAwaitUi(GPtrArray* args, gpointer data) {
   if (!self) return Undefined();  // the context has ended
   if (args->len >= 1 && self->channel_->serving_request()) {
     bool begins = jsc_value_to_boolean(JSC_VALUE(args->pdata[0]));
-    self->channel_->Post(MessageType::kAwaitUi,
-                         {WireValue::Id(self->id_), WireValue::Bool(begins)});
+    wire::msg::AwaitUi notice;
+    notice.context_id = WireValue::Id(self->id_);
+    notice.begins = begins;
+    self->channel_->Post(std::move(notice));
   }
   return jsc_value_new_undefined(self->context_);
 }
@@ -204,9 +217,12 @@ JSCValue* PageContext::OnDialog(GPtrArray* args, gpointer data) {
   int32_t kind = jsc_value_to_int32(JSC_VALUE(args->pdata[0]));
   std::string message = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[1])));
   std::string value = TakeString(jsc_value_to_string(JSC_VALUE(args->pdata[2])));
-  CallResult result = self->channel_->Call(MessageType::kRunDialog,
-                                           {WireValue::Id(self->id_), WireValue::Int(kind),
-                                            WireValue::String(message), WireValue::String(value)});
+  wire::msg::RunDialog dialog;
+  dialog.context_id = self->id_;
+  dialog.kind = kind;
+  dialog.message = std::move(message);
+  dialog.default_text = std::move(value);
+  CallResult result = self->channel_->Call(std::move(dialog));
   if (result.outcome != CallResult::Outcome::kReplied || result.status != ReplyStatus::kOk) {
     return Undefined();
   }
@@ -221,10 +237,9 @@ JSCValue* PageContext::OnDialog(GPtrArray* args, gpointer data) {
 
 // Calls from the host into page script ---------------------------------------------
 
-void PageContext::CallFunction(const std::vector<WireValue>& fields,
+void PageContext::CallFunction(const wire::msg::CallFunction& message,
                                std::vector<WireValue>* reply) {
-  if (fields[1].type != WireValue::Type::kInt || fields[3].type != WireValue::Type::kArray) return;
-  JSCValue* id = jsc_value_new_number(context_, static_cast<uint32_t>(fields[1].int_value));
+  JSCValue* id = jsc_value_new_number(context_, message.function_id);
   JSCValue* function = Helper("functionById", {id});
   g_object_unref(id);
   if (!jsc_value_is_function(function)) {
@@ -232,7 +247,7 @@ void PageContext::CallFunction(const std::vector<WireValue>& fields,
     return SetReply(reply, ReplyStatus::kGone, WireValue::Undefined());
   }
   std::vector<JSCValue*> args;
-  for (const WireValue& item : fields[3].items) args.push_back(FromWire(item, 0));
+  for (const WireValue& item : message.arguments.items) args.push_back(FromWire(item, 0));
   jsc_context_clear_exception(context_);
   JSCValue* result = jsc_value_function_callv(function, args.size(), args.data());
   for (JSCValue* arg : args) g_object_unref(arg);
@@ -246,28 +261,25 @@ void PageContext::CallFunction(const std::vector<WireValue>& fields,
   if (result) g_object_unref(result);
 }
 
-bool PageContext::CallListeners(const std::vector<WireValue>& fields,
+bool PageContext::CallListeners(const wire::msg::CallListeners& message,
                                 std::vector<WireValue>* reply) {
-  if (fields[1].type != WireValue::Type::kArray || fields[2].type != WireValue::Type::kArray ||
-      fields[3].type != WireValue::Type::kInt) {
-    return true;
-  }
   // A listener may end this context (and delete this object): look it up again
   // after each one.
   PageContextLookup* lookup = lookup_;
   uint32_t id = id_;
-  const int32_t stop_mask = fields[3].int_value;
-  if (AllPlain(fields[2].items)) {
+  const int32_t stop_mask = message.stop_mask;
+  const WireValue& arguments = message.arguments;
+  if (AllPlain(arguments.items)) {
     // The same plain arguments serve every listener: the run stays in script.
     std::vector<WireValue> results;
-    bool alive = CallListenersInScript(fields[1], fields[2], stop_mask, &results);
+    bool alive = CallListenersInScript(message.function_ids, arguments, stop_mask, &results);
     SetReply(reply, ReplyStatus::kOk, WireValue::Array(std::move(results)));
     return alive;
   }
   std::vector<WireValue> results;
   bool alive = true;
-  for (const WireValue& function_id : fields[1].items) {
-    int32_t result = function_id.is_id() ? CallListener(function_id.as_id(), fields[2].items) : 0;
+  for (const WireValue& function_id : message.function_ids.items) {
+    int32_t result = function_id.is_id() ? CallListener(function_id.as_id(), arguments.items) : 0;
     results.push_back(WireValue::Int(result));
     alive = lookup->FindContext(id) == this;
     if (!alive || (result & stop_mask)) break;
@@ -336,15 +348,13 @@ int32_t PageContext::CallListener(uint32_t function_id, const std::vector<WireVa
   return result;
 }
 
-void PageContext::GlobalHas(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (fields[1].type != WireValue::Type::kString) return;
-  bool has = jsc_value_object_has_property(global_, fields[1].text.c_str());
+void PageContext::GlobalHas(const wire::msg::GlobalHas& message, std::vector<WireValue>* reply) {
+  bool has = jsc_value_object_has_property(global_, message.property_name.c_str());
   SetReply(reply, ReplyStatus::kOk, WireValue::Bool(has));
 }
 
-void PageContext::GlobalGet(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (fields[1].type != WireValue::Type::kString) return;
-  JSCValue* value = jsc_value_object_get_property(global_, fields[1].text.c_str());
+void PageContext::GlobalGet(const wire::msg::GlobalGet& message, std::vector<WireValue>* reply) {
+  JSCValue* value = jsc_value_object_get_property(global_, message.property_name.c_str());
   std::string exception;
   if (TakeException(&exception)) {
     SetReply(reply, ReplyStatus::kException, WireValue::String(exception));
@@ -354,22 +364,25 @@ void PageContext::GlobalGet(const std::vector<WireValue>& fields, std::vector<Wi
   if (value) g_object_unref(value);
 }
 
-void PageContext::GlobalSet(const std::vector<WireValue>& fields, std::vector<WireValue>* reply) {
-  if (fields[1].type != WireValue::Type::kString || !fields[3].is_bool()) return;
-  JSCValue* value = FromWire(fields[2], 0);
-  auto flags = static_cast<JSCValuePropertyFlags>(
-      JSC_VALUE_PROPERTY_ENUMERABLE | (fields[3].bool_value() ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
-  jsc_value_object_define_property_data(global_, fields[1].text.c_str(), flags, value);
-  g_object_unref(value);
-  std::string exception;
-  SetReply(reply, ReplyStatus::kOk, WireValue::Bool(!TakeException(&exception)));
+void PageContext::GlobalSet(const wire::msg::GlobalSet& message, std::vector<WireValue>* reply) {
+  bool set = DefineGlobal(message.property_name, message.value, message.read_only);
+  SetReply(reply, ReplyStatus::kOk, WireValue::Bool(set));
 }
 
-void PageContext::GlobalDefine(const std::vector<WireValue>& fields) {
-  if (fields[1].type != WireValue::Type::kString || !fields[3].is_bool()) return;
-  if (jsc_value_object_has_property(global_, fields[1].text.c_str())) return;
-  std::vector<WireValue> ignored;
-  GlobalSet(fields, &ignored);
+void PageContext::GlobalDefine(const wire::msg::GlobalDefine& message) {
+  if (jsc_value_object_has_property(global_, message.property_name.c_str())) return;
+  DefineGlobal(message.property_name, message.value, message.read_only);
+}
+
+bool PageContext::DefineGlobal(const std::string& name, const WireValue& wire_value,
+                               bool read_only) {
+  JSCValue* value = FromWire(wire_value, 0);
+  auto flags = static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_ENUMERABLE |
+                                                  (read_only ? 0 : JSC_VALUE_PROPERTY_WRITABLE));
+  jsc_value_object_define_property_data(global_, name.c_str(), flags, value);
+  g_object_unref(value);
+  std::string exception;
+  return !TakeException(&exception);
 }
 
 void PageContext::ReleaseFunction(uint32_t function_id) {

@@ -38,18 +38,16 @@ class PageContext {
   JSCContext* context() const { return context_; }
 
   // Host requests into this context; each fills `reply` with (status, value).
-  void CallFunction(const std::vector<wire::WireValue>& fields,
-                    std::vector<wire::WireValue>* reply);
-  void GlobalHas(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
-  void GlobalGet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
-  void GlobalSet(const std::vector<wire::WireValue>& fields, std::vector<wire::WireValue>* reply);
+  void CallFunction(const wire::msg::CallFunction& message, std::vector<wire::WireValue>* reply);
+  void GlobalHas(const wire::msg::GlobalHas& message, std::vector<wire::WireValue>* reply);
+  void GlobalGet(const wire::msg::GlobalGet& message, std::vector<wire::WireValue>* reply);
+  void GlobalSet(const wire::msg::GlobalSet& message, std::vector<wire::WireValue>* reply);
   // GlobalSet for a property the global does not have yet, without a reply.
-  void GlobalDefine(const std::vector<wire::WireValue>& fields);
+  void GlobalDefine(const wire::msg::GlobalDefine& message);
   // Runs several listeners of this context in one request (CallListeners)
   // and fills `reply` with their results. False when a listener ended the
   // context (this object is then gone).
-  bool CallListeners(const std::vector<wire::WireValue>& fields,
-                     std::vector<wire::WireValue>* reply);
+  bool CallListeners(const wire::msg::CallListeners& message, std::vector<wire::WireValue>* reply);
   void ReleaseFunction(uint32_t function_id);
 
  private:
@@ -73,6 +71,8 @@ class PageContext {
   bool CallListenersInScript(const wire::WireValue& ids, const wire::WireValue& arguments,
                              int32_t stop_mask, std::vector<wire::WireValue>* results);
 
+  // Defines a data property of the global object; false when script threw.
+  bool DefineGlobal(const std::string& name, const wire::WireValue& value, bool read_only);
   // Turns the host's answer into a script value (new reference) or throws.
   JSCValue* TakeResult(const wire::CallResult& result);
   // Throws `text` in the page; answers undefined.

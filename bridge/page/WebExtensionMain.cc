@@ -90,13 +90,13 @@ void OnPageGone(gpointer data, GObject* page) {
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer data) {
   const char* text = webkit_console_message_get_text(message);
   const char* source = webkit_console_message_get_source_id(message);
-  g_bridge->channel().Post(
-      nimbral::wire::MessageType::kConsoleMessage,
-      {nimbral::wire::WireValue::Number(static_cast<double>(webkit_web_page_get_id(page))),
-       nimbral::wire::WireValue::String(text ? text : ""),
-       nimbral::wire::WireValue::String(source ? source : ""),
-       nimbral::wire::WireValue::Int(
-           static_cast<int32_t>(webkit_console_message_get_line(message)))});
+  nimbral::wire::msg::ConsoleMessage console;
+  console.page_id =
+      nimbral::wire::WireValue::Number(static_cast<double>(webkit_web_page_get_id(page)));
+  console.message = text ? text : "";
+  console.source_url = source ? source : "";
+  console.line = static_cast<int32_t>(webkit_console_message_get_line(message));
+  g_bridge->channel().Post(std::move(console));
 }
 
 // A script world of our own: the page's script cannot replace what it calls.

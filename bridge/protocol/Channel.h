@@ -42,8 +42,9 @@ class Channel {
   class Delegate {
    public:
     virtual ~Delegate() = default;
-    // A request from the peer, already checked against the message table. For
-    // a message with a reply, fill `reply` with (status, value); leaving it
+    // A request from the peer, already checked against the message table
+    // (type, sender, field count); wire::Dispatch decodes its fields. For a
+    // message with a reply, fill `reply` with (status, value); leaving it
     // empty answers (kGone, undefined).
     virtual void OnRequest(Channel* channel, MessageType type, std::vector<WireValue>& fields,
                            std::vector<WireValue>* reply) = 0;
@@ -63,6 +64,15 @@ class Channel {
   CallResult Call(MessageType type, std::vector<WireValue> fields);
   // Sends a fire-and-forget message; false when the channel is closed.
   bool Post(MessageType type, std::vector<WireValue> fields);
+  // The same for a declared message (a struct of WireMessages.h).
+  template <typename Message>
+  CallResult Call(Message message) {
+    return Call(Message::kType, Encode(std::move(message)));
+  }
+  template <typename Message>
+  bool Post(Message message) {
+    return Post(Message::kType, Encode(std::move(message)));
+  }
   // Reads what the socket has and serves every complete request without
   // blocking; for the owner's main loop when the socket is readable.
   void ServeReady();
