@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bridge/host/CefV8.h"
+#include "bridge/host/HostCodec.h"
+#include "bridge/host/HostDispatcher.h"
 #include "bridge/protocol/Channel.h"
 #include "engine/ScriptDialog.h"
 
@@ -15,42 +17,35 @@ namespace nimbral {
 
 class BridgeContext;
 
-// The host's end of one web process's bridge connection. It authenticates the
-// process, keeps the script contexts the process reports, serves the page's
-// calls into host objects and carries the host's calls into page script.
-//
-// Values cross by copy except functions, the global object and host objects
-// with behaviour (functions, accessors, user data), which cross by reference:
-// the host keeps such objects per context under ids ("exports") until the page
-// leaves the context.
+// The host's end of one web process's bridge connection: the channel, the
+// process's script contexts and whether it can answer now. Its codec
+// (HostCodec) converts values; its dispatcher (HostDispatcher) does what the
+// page's requests ask; the host's calls into page script go out through it.
 //
 // UI thread only. Every entry point keeps the connection alive while it runs,
 // because closing it (malformed input, dead peer) drops it from the host.
 class BridgeConnection : public wire::Channel::Delegate,
-                         public wire::HostRequests,
                          public std::enable_shared_from_this<BridgeConnection> {
  public:
-  using ContextCreatedHook = std::function<void(CefRefPtr<CefV8Context>)>;
+  using ContextCreatedHook = HostDispatcher::ContextCreatedHook;
   using ClosedHook = std::function<void(BridgeConnection*)>;
-  // Shows a dialog a page hands over; false when no one can show it.
-  using DialogHook = std::function<bool(const ScriptDialogRequest&, ScriptDialogAnswer*)>;
-  // Runs the UI process's main loop until `done` holds or `timeout_ms` passes;
-  // false when there is no main loop to run (tests).
-  using UiPump = std::function<bool(int timeout_ms, const std::function<bool()>& done)>;
+  using DialogHook = HostDispatcher::DialogHook;
+  using UiPump = HostDispatcher::UiPump;
   // The URL the host's view of a page shows; false when the page is unknown.
   using PageUrlSource = std::function<bool(uint64_t page_id, std::string* url)>;
+  using ConsoleHook = HostDispatcher::ConsoleHook;
 
   BridgeConnection(int fd, std::string token, int call_timeout_ms);
   ~BridgeConnection() override;
 
-  void set_context_created_hook(ContextCreatedHook hook) { context_created_ = std::move(hook); }
+  void set_context_created_hook(ContextCreatedHook hook) {
+    requests_.set_context_created_hook(std::move(hook));
+  }
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
-  void set_dialog_hook(DialogHook hook) { dialog_ = std::move(hook); }
-  void set_ui_pump(UiPump pump) { ui_pump_ = std::move(pump); }
+  void set_dialog_hook(DialogHook hook) { requests_.set_dialog_hook(std::move(hook)); }
+  void set_ui_pump(UiPump pump) { requests_.set_ui_pump(std::move(pump)); }
   void set_page_url_source(PageUrlSource source) { page_url_source_ = std::move(source); }
-  // A page wrote to its console: message, source URL, line.
-  using ConsoleHook = std::function<void(const std::string&, const std::string&, int)>;
-  void set_console_hook(ConsoleHook hook) { console_ = std::move(hook); }
+  void set_console_hook(ConsoleHook hook) { requests_.set_console_hook(std::move(hook)); }
 
   // Serves what the web process has sent (call when the socket is readable).
   void ServeReady();
@@ -93,79 +88,22 @@ class BridgeConnection : public wire::Channel::Delegate,
     channel_.set_timeout_ms(timeout_ms);
   }
 
-  // What one message may still carry while values are converted for it.
-  using WireBudget = wire::ValueBudget;
-  // Conversions between the host's values and the wire, within one context.
-  // Without a budget, a value gets one of its own.
-  wire::WireValue ToWire(const CefRefPtr<CefV8Value>& value, uint32_t context_id,
-                         WireBudget* budget = nullptr);
-  CefRefPtr<CefV8Value> FromWire(const wire::WireValue& value, uint32_t context_id);
-  // The outcome of a call into page script as a function call's result: true
-  // with `retval` or `exception`, false when the function could not run.
-  bool TakeCallResult(const wire::CallResult& result, uint32_t context_id,
-                      CefRefPtr<CefV8Value>& retval, CefString& exception);
+  // Conversions between the host's values and the wire.
+  HostCodec& codec() { return codec_; }
 
  private:
-  struct ContextRecord {
-    std::shared_ptr<BridgeContext> context;
-    std::map<uint32_t, CefRefPtr<CefV8Value>> exports;
-    std::map<const CefV8Value*, uint32_t> export_ids;
-    // Host functions standing in for functions of other contexts.
-    std::map<const CefV8Value*, CefRefPtr<CefV8Value>> forwarders;
-    uint32_t next_export_id = 1;
-  };
+  friend class HostDispatcher;
 
-  // wire::Channel::Delegate
+  // wire::Channel::Delegate: a request is decoded and served by the dispatcher.
   void OnRequest(wire::Channel* channel, wire::MessageType type,
                  std::vector<wire::WireValue>& fields,
                  std::vector<wire::WireValue>* reply) override;
   void OnClosed(wire::Channel* channel, const std::string& reason) override;
 
-  // wire::HostRequests: the page's requests, decoded. A malformed one closes
-  // the connection.
-  void OnMalformed(wire::MessageType type) override;
-  void OnHello(wire::msg::Hello& message, std::vector<wire::WireValue>* reply) override;
-  void OnContextCreated(wire::msg::ContextCreated& message,
-                        std::vector<wire::WireValue>* reply) override;
-  void OnContextReleased(wire::msg::ContextReleased& message) override;
-  void OnConsoleMessage(wire::msg::ConsoleMessage& message) override;
-  void OnWaitsForUi(wire::msg::WaitsForUi& message) override;
-  void OnReleaseObject(wire::msg::ReleaseObject& message) override;
-  void OnExecute(wire::msg::Execute& message, std::vector<wire::WireValue>* reply) override;
-  // The accessor property that a property read or write names.
-  struct AccessorTarget {
-    uint32_t context_id = 0;
-    CefRefPtr<CefV8Value> object;
-    CefString name;
-    const CefV8Value::Property* property = nullptr;
-  };
-  // Resolves the target of a read or write; false (reply filled) when the
-  // property is gone.
-  bool FindAccessorProperty(uint32_t context_id, uint32_t object_id,
-                            const std::string& property_name, std::vector<wire::WireValue>* reply,
-                            AccessorTarget* target);
-  void OnGet(wire::msg::Get& message, std::vector<wire::WireValue>* reply) override;
-  void OnSet(wire::msg::Set& message, std::vector<wire::WireValue>* reply) override;
-  void OnRunDialog(wire::msg::RunDialog& message, std::vector<wire::WireValue>* reply) override;
-  void OnAwaitUi(wire::msg::AwaitUi& message) override;
-
-  // The record of a live context, or nullptr.
-  ContextRecord* FindRecord(uint32_t context_id);
-  // The exported object `object_id` of a live context, or nullptr.
-  CefRefPtr<CefV8Value> FindExport(uint32_t context_id, uint32_t object_id);
-  uint32_t Export(ContextRecord* record, const CefRefPtr<CefV8Value>& value);
-  CefRefPtr<CefV8Value> Forwarder(ContextRecord* record, const CefRefPtr<CefV8Value>& function);
-  wire::WireValue ToWireAt(const CefRefPtr<CefV8Value>& value, ContextRecord* record,
-                           uint32_t context_id, int depth, WireBudget* budget);
-  CefRefPtr<CefV8Value> FromWireAt(const wire::WireValue& value, uint32_t context_id, int depth);
+  // Where a context the page announces lives, as far as the host knows it.
+  ScriptFrame FrameOfContext(const wire::msg::ContextCreated& message) const;
+  void AddContext(std::shared_ptr<BridgeContext> context);
   void InvalidateContext(uint32_t context_id);
-
-  // Runs a page's call into the host one nesting level deeper (see
-  // ScopedCallLevel); refused or cut short, it ends with that exception.
-  bool RunAtNextLevel(const std::function<bool()>& run, CefString& exception);
-  void ReplyWithResult(std::vector<wire::WireValue>* reply, bool handled,
-                       const CefRefPtr<CefV8Value>& result, const CefString& exception,
-                       uint32_t context_id);
 
   wire::Channel channel_;
   bool timed_out_ = false;
@@ -173,17 +111,13 @@ class BridgeConnection : public wire::Channel::Delegate,
   int page_waits_for_ui_ = 0;  // the page's own word (WaitsForUi)
   bool refused_while_waiting_ = false;
   uint64_t frames_at_time_out_ = 0;
-  std::string token_;
   bool authenticated_ = false;
-  std::map<uint32_t, ContextRecord> contexts_;
-  ContextCreatedHook context_created_;
+  std::map<uint32_t, std::shared_ptr<BridgeContext>> contexts_;
   ClosedHook closed_;
-  DialogHook dialog_;
-  UiPump ui_pump_;
-  int call_timeout_ms_ = 0;
-  bool page_awaits_ui_ = false;  // the page said it waits for the UI process
   PageUrlSource page_url_source_;
-  ConsoleHook console_;
+  int call_timeout_ms_ = 0;
+  HostCodec codec_;
+  HostDispatcher requests_;
 };
 
 // A script context of a web process, as the host sees it.

@@ -63,36 +63,49 @@ void PageBridge::OnRequest(wire::Channel* channel, MessageType type, std::vector
   wire::Dispatch(type, fields, static_cast<wire::PageRequests*>(this), reply);
 }
 
+PageDispatcher* PageBridge::RequestsInto(uint32_t context_id) {
+  PageContext* context = FindContext(context_id);
+  return context ? &context->requests() : nullptr;
+}
+
 void PageBridge::OnCallFunction(wire::msg::CallFunction& message, std::vector<WireValue>* reply) {
-  if (PageContext* context = FindContext(message.context_id)) context->CallFunction(message, reply);
+  if (PageDispatcher* requests = RequestsInto(message.context_id)) {
+    requests->CallFunction(message, reply);
+  }
 }
 
 void PageBridge::OnGlobalHas(wire::msg::GlobalHas& message, std::vector<WireValue>* reply) {
-  if (PageContext* context = FindContext(message.context_id)) context->GlobalHas(message, reply);
+  if (PageDispatcher* requests = RequestsInto(message.context_id)) {
+    requests->GlobalHas(message, reply);
+  }
 }
 
 void PageBridge::OnGlobalGet(wire::msg::GlobalGet& message, std::vector<WireValue>* reply) {
-  if (PageContext* context = FindContext(message.context_id)) context->GlobalGet(message, reply);
+  if (PageDispatcher* requests = RequestsInto(message.context_id)) {
+    requests->GlobalGet(message, reply);
+  }
 }
 
 void PageBridge::OnGlobalSet(wire::msg::GlobalSet& message, std::vector<WireValue>* reply) {
-  if (PageContext* context = FindContext(message.context_id)) context->GlobalSet(message, reply);
+  if (PageDispatcher* requests = RequestsInto(message.context_id)) {
+    requests->GlobalSet(message, reply);
+  }
 }
 
 void PageBridge::OnReleaseFunction(wire::msg::ReleaseFunction& message) {
-  if (PageContext* context = FindContext(message.context_id)) {
-    context->ReleaseFunction(message.function_id);
+  if (PageDispatcher* requests = RequestsInto(message.context_id)) {
+    requests->ReleaseFunction(message.function_id);
   }
 }
 
 void PageBridge::OnCallListeners(wire::msg::CallListeners& message, std::vector<WireValue>* reply) {
-  if (PageContext* context = FindContext(message.context_id)) {
-    context->CallListeners(message, reply);
+  if (PageDispatcher* requests = RequestsInto(message.context_id)) {
+    requests->CallListeners(message, reply);
   }
 }
 
 void PageBridge::OnGlobalDefine(wire::msg::GlobalDefine& message) {
-  if (PageContext* context = FindContext(message.context_id)) context->GlobalDefine(message);
+  if (PageDispatcher* requests = RequestsInto(message.context_id)) requests->GlobalDefine(message);
 }
 
 void PageBridge::OnClosed(wire::Channel* channel, const std::string& reason) {

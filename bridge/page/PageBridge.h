@@ -57,6 +57,8 @@ class PageBridge : public wire::Channel::Delegate,
   void OnCallListeners(wire::msg::CallListeners& message,
                        std::vector<wire::WireValue>* reply) override;
   void OnGlobalDefine(wire::msg::GlobalDefine& message) override;
+  // The dispatcher of a live context, or nullptr.
+  PageDispatcher* RequestsInto(uint32_t context_id);
 
   wire::Channel channel_;
   uint32_t next_context_id_ = 1;
