@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -115,6 +116,8 @@ bool Channel::SpinForInput() {
   do {
     ssize_t n = recv(fd_, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
     if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+    // On a busy machine the peer may be waiting for this very processor.
+    sched_yield();
   } while (NowUs() < until);
   return false;
 }
@@ -143,6 +146,7 @@ bool Channel::Receive(int wait_ms, size_t max_bytes) {
       }
       inbox_.append(chunk, static_cast<size_t>(n));
       read += static_cast<size_t>(n);
+      bytes_received_ += static_cast<uint64_t>(n);
       got = true;
       block = false;
       if (static_cast<size_t>(n) < sizeof chunk) break;
@@ -309,11 +313,24 @@ void Channel::ServeReady() {
   // A bounded share of work per turn of the owner's loop: a peer that writes
   // without pause cannot hold the loop. What is left waits for the next turn
   // (the socket stays readable, or the pending-input callback asks for one).
+  const uint64_t read_before = bytes_received_;
   Receive(0, kMaxBytesPerTurn);
   Frame frame;
-  for (int served = 0; fd_ >= 0 && TakeFrame(&frame);) {
-    Dispatch(frame);
-    if (++served == kMaxFramesPerTurn) break;
+  int served = 0;
+  while (fd_ >= 0 && served < kMaxFramesPerTurn) {
+    if (TakeFrame(&frame)) {
+      Dispatch(frame);
+      ++served;
+      continue;
+    }
+    // A peer that calls in a loop sends its next request within microseconds:
+    // waiting for it a moment here, within this turn's share, saves a turn of
+    // the owner's loop and being woken for it, which cost more than the call.
+    const uint64_t read = bytes_received_ - read_before;
+    if (fd_ < 0 || served == 0 || read >= kMaxBytesPerTurn || !SpinForInput() ||
+        !Receive(0, kMaxBytesPerTurn - read)) {
+      break;
+    }
   }
   if (pending_.empty() && HasCompleteFrame() && pending_input_callback_) {
     pending_input_callback_();

@@ -74,7 +74,9 @@ class Channel {
     return Post(Message::kType, Encode(std::move(message)));
   }
   // Reads what the socket has and serves every complete request without
-  // blocking; for the owner's main loop when the socket is readable.
+  // blocking; for the owner's main loop when the socket is readable. Having
+  // served one, it checks a few microseconds for the next (a peer calling in
+  // a loop) before it returns, within the limits of one turn.
   void ServeReady();
   // Waits up to `timeout_ms` for input, then serves it (tests and simple loops).
   void WaitAndServe(int timeout_ms);
@@ -160,6 +162,7 @@ class Channel {
   std::function<void()> pending_input_callback_;
   int serving_depth_ = 0;  // requests with a reply being served, nested
   uint64_t frames_received_ = 0;
+  uint64_t bytes_received_ = 0;
 };
 
 }  // namespace wire
