@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/CefV8.h"
+#include "engine/HostPageUrls.h"
 #include "engine/ScriptDialog.h"
 #include "engine/wire/Channel.h"
 
@@ -36,8 +37,6 @@ class BridgeConnection : public wire::Channel::Delegate,
   // Runs the UI process's main loop until `done` holds or `timeout_ms` passes;
   // false when there is no main loop to run (tests).
   using UiPump = std::function<bool(int timeout_ms, const std::function<bool()>& done)>;
-  // The URL the host's view of a page shows; false when the page is unknown.
-  using PageUrlSource = std::function<bool(uint64_t page_id, std::string* url)>;
 
   BridgeConnection(int fd, std::string token, int call_timeout_ms);
   ~BridgeConnection() override;
@@ -46,7 +45,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
   void set_dialog_hook(DialogHook hook) { dialog_ = std::move(hook); }
   void set_ui_pump(UiPump pump) { ui_pump_ = std::move(pump); }
-  void set_page_url_source(PageUrlSource source) { page_url_source_ = std::move(source); }
+  void set_host_page_urls(const HostPageUrls* urls) { host_page_urls_ = urls; }
   // A page wrote to its console: message, source URL, line.
   using ConsoleHook = std::function<void(const std::string&, const std::string&, int)>;
   void set_console_hook(ConsoleHook hook) { console_ = std::move(hook); }
@@ -172,7 +171,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   UiPump ui_pump_;
   int call_timeout_ms_ = 0;
   bool page_awaits_ui_ = false;  // the page said it waits for the UI process
-  PageUrlSource page_url_source_;
+  const HostPageUrls* host_page_urls_ = nullptr;
   ConsoleHook console_;
 };
 

@@ -38,10 +38,9 @@ class BridgeHost {
   // page waits until the host's call times out.
   using UiPump = std::function<void(int timeout_ms, const std::function<bool()>& done)>;
   void set_ui_pump(UiPump pump) { ui_pump_ = std::move(pump); }
-  // Tells the URL the host's view of a page shows (set by the engine).
-  void set_page_url_source(BridgeConnection::PageUrlSource source) {
-    page_url_source_ = std::move(source);
-  }
+  // What the host knows of its pages' addresses (set by the host at start);
+  // without it no main frame's address counts as known to the host.
+  void set_host_page_urls(const HostPageUrls* urls);
 
   // Takes a connected socket from a web process (or a test's socket pair).
   std::shared_ptr<BridgeConnection> AddConnection(int fd);
@@ -60,7 +59,7 @@ class BridgeHost {
   int call_timeout_ms_;
   ScriptDialogRunner dialog_runner_;
   UiPump ui_pump_;
-  BridgeConnection::PageUrlSource page_url_source_;
+  const HostPageUrls* host_page_urls_ = nullptr;
   BridgeConnection::ContextCreatedHook context_created_;
   BridgeConnection::ConsoleHook console_;
   std::map<BridgeConnection*, std::shared_ptr<BridgeConnection>> connections_;

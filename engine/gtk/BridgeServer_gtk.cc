@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
 #include "engine/BridgeHost.h"
+#include "engine/PageViewUrls.h"
 #include "engine/gtk/PageView_gtk.h"
 
 namespace nimbral {
@@ -53,7 +54,7 @@ std::vector<std::string> SocketParents() {
 }  // namespace
 
 BridgeServerGtk::BridgeServerGtk() {
-  BridgeHost::GetInstance()->set_page_url_source(&ViewUrlOfPage);
+  SetPageViewUrlLookup(&ViewUrlOfPage);
   std::string reason;
   if (!Listen(&reason)) {
     NIMBRAL_LOG(kLogError) << "BridgeServerGtk::Listen cannot open the bridge socket: " << reason
