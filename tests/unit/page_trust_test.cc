@@ -3,6 +3,8 @@
 #include "api/AppObject.h"
 #include "engine/PageNavigations.h"
 #include "engine/PageOpeners.h"
+#include "engine/PageViewUrls.h"
+#include "main/HostPageRecords.h"
 #include "trust/PageTrust.h"
 
 namespace nimbral {
@@ -131,6 +133,35 @@ TEST(PageNavigationsTest, RecentApprovedAddressesAreKnownPerPage) {
   EXPECT_FALSE(navigations.WasApproved(2, "http://chat.example/0"));  // only the last few
   navigations.Forget(1);
   EXPECT_FALSE(navigations.WasApproved(1, "http://chat.example/app/"));
+}
+
+// The host's records as the bridge asks them: the view's address, the
+// navigations the UI process approved, the page that opened a window.
+TEST(HostPageRecordsTest, AnswerFromTheViewsTheApprovedNavigationsAndTheOpeners) {
+  SetPageViewUrlLookup([](uint64_t page_id, std::string* url) {
+    if (page_id != 7) return false;
+    *url = "http://chat.example/app/";
+    return true;
+  });
+  PageNavigations::GetInstance()->NoteApproved(7, "http://chat.example/app/room");
+  PageNavigations::GetInstance()->NoteApproved(8, "http://chat.example/app/new");
+  PageOpeners::GetInstance()->Note(8, 7, "http://chat.example/app/");
+  HostPageRecords records;
+  std::string url;
+  ASSERT_TRUE(records.KnownUrl(7, "http://evil.example/", &url));
+  EXPECT_EQ(url, "http://chat.example/app/");  // the view, not the web process
+  ASSERT_TRUE(records.KnownUrl(7, "http://chat.example/app/room", &url));
+  EXPECT_EQ(url, "http://chat.example/app/room");  // approved, the view not there yet
+  ASSERT_TRUE(records.KnownUrl(8, "http://chat.example/app/new", &url));
+  EXPECT_EQ(url, "http://chat.example/app/new");
+  EXPECT_FALSE(records.KnownUrl(8, "http://evil.example/", &url));
+  ASSERT_TRUE(records.OpenerUrl(8, &url));
+  EXPECT_EQ(url, "http://chat.example/app/");
+  EXPECT_FALSE(records.OpenerUrl(7, &url));
+  SetPageViewUrlLookup(nullptr);
+  PageNavigations::GetInstance()->Forget(7);
+  PageNavigations::GetInstance()->Forget(8);
+  PageOpeners::GetInstance()->Forget(8);
 }
 
 }  // namespace
