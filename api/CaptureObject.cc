@@ -5,12 +5,12 @@
 
 #include "api/BridgeUtil.h"
 #include "api/CefV8Callback.h"
+#include "bridge/protocol/WireValue.h"
 #include "core/Base64.h"
 #include "core/NimbralSwitches.h"
 #include "core/ScreenCaptureTool.h"
 #include "engine/Tasks.h"
 #include "engine/WorkerThread.h"
-#include "engine/wire/WireValue.h"
 
 namespace nimbral {
 namespace {

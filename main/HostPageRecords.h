@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/HostPageUrls.h"
+#include "bridge/host/HostPageUrls.h"
 
 namespace nimbral {
 

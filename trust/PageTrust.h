@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/CefString.h"
+#include "bridge/host/CefString.h"
 #include "trust/NavigationPolicyController.h"
 #include "trust/TrustRules.h"
 

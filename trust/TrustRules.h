@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 #include "trust/NavigationPolicyController.h"
 
 namespace nimbral {
