@@ -17,6 +17,7 @@
 #include "core/ProductInfo.h"
 #include "engine/Tasks.h"
 #include "platform/ExternalBrowser.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 
@@ -189,12 +190,12 @@ class AppObjectImpl::Handler : public CefV8Handler {
     switch (index) {
       case kAddInternalUrl:
         if (IsSingleString(arguments)) {
-          app_->navigation_policy_.AddUrl(ToUtf8(arguments[0]->GetStringValue()));
+          PageTrust::GetInstance()->LearnUrl(ToUtf8(arguments[0]->GetStringValue()));
         }
         return true;
       case kRemoveInternalUrl:
         if (IsSingleString(arguments)) {
-          app_->navigation_policy_.RemoveUrl(ToUtf8(arguments[0]->GetStringValue()));
+          PageTrust::GetInstance()->ForgetUrl(ToUtf8(arguments[0]->GetStringValue()));
         }
         return true;
       case kCalc:
@@ -232,7 +233,7 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
         retval = AppWindowList::GetInstance()->CreateScriptArray();
         return true;
       case kBlankWindowUrl:
-        retval = CefV8Value::CreateString(app_->blank_window_url_);
+        retval = CefV8Value::CreateString(PageTrust::GetInstance()->blank_window_url());
         return true;
       case kClientArgs:
         retval = CefV8Value::CreateString(
@@ -274,7 +275,8 @@ class AppObjectImpl::Accessor : public CefV8Accessor {
            const CefRefPtr<CefV8Value> value, CefString& exception) override {
     switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
       case kBlankWindowUrl:
-        app_->blank_window_url_ = value->IsString() ? value->GetStringValue() : CefString();
+        PageTrust::GetInstance()->set_blank_window_url(value->IsString() ? value->GetStringValue()
+                                                                         : CefString());
         return true;
       case kMenu:
         return AppMainMenuObject()->Assign(value, &exception);
@@ -356,8 +358,7 @@ void AppObjectImpl::CloseAllWindows() {
 void AppObjectImpl::ResetForTesting() {
   is_exiting_ = false;
   asking_pages_ = false;
-  blank_window_url_ = CefString();
-  navigation_policy_ = NavigationPolicyController();
+  PageTrust::GetInstance()->ResetForTesting();
 }
 
 }  // namespace nimbral

@@ -17,6 +17,7 @@
 #include "core/SavedCredentials.h"
 #include "core/UrlSigner.h"
 #include "engine/Client.h"
+#include "engine/Url.h"
 
 namespace nimbral {
 namespace {
@@ -203,7 +204,7 @@ bool AuthObject::StartLogin(const CefV8ValueList& arguments, CefString& exceptio
 
   auto client =
       std::make_shared<LoginRequestClient>(CefV8Context::GetCurrentContext(), arguments[2]);
-  if (!IsWebRequestScheme(request.url)) {
+  if (!IsWebUrl(request.url)) {
     // Only the web: a page must not read local files or other resources this way.
     client->FailLater(kNetErrorUnknownUrlScheme);
   } else {
