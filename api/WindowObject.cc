@@ -43,6 +43,14 @@ struct WindowObjectImpl::Members {
   }
   static void Ignore(Window&, Value) {}  // accepted, no effect
 
+  // A boolean write turns the window's state on or off; anything else is ignored.
+  template <void (NativeWindow::*kOn)(), void (NativeWindow::*kOff)()>
+  static void Switch(Window& window, Value value) {
+    if (!value->IsBool()) return;
+    NativeWindow& native = window.frame_->native();
+    (native.*(value->GetBoolValue() ? kOn : kOff))();
+  }
+
   // rect[, excludePointer]: a second argument that is no boolean throws,
   // and the answer is given all the same.
   static void IsRectVisibleToUser(Window& window, ScriptCall& call) {
@@ -86,27 +94,13 @@ struct WindowObjectImpl::Members {
       M::ReadWrite(
           "isMiniaturized",
           [](Window& window) { return Bool(window.frame_->native().IsMinimized()); },
-          [](Window& window, Value value) {
-            if (!value->IsBool()) return;
-            if (value->GetBoolValue()) {
-              window.frame_->native().Minimize();
-            } else {
-              window.frame_->native().Deminimize();
-            }
-          }),
+          &Switch<&NativeWindow::Minimize, &NativeWindow::Deminimize>),
       M::ReadWrite(
           "isOwned", [](Window& window) { return Bool(window.owned_); }, &Ignore),
       M::Function("isRectVisibleToUser", Between(1, 2, ArgType::kObject), &IsRectVisibleToUser),
       M::ReadWrite(
           "isVisible", [](Window& window) { return Bool(window.frame_->native().IsVisible()); },
-          [](Window& window, Value value) {
-            if (!value->IsBool()) return;
-            if (value->GetBoolValue()) {
-              window.frame_->native().Present();
-            } else {
-              window.frame_->native().Hide();
-            }
-          }),
+          &Switch<&NativeWindow::Present, &NativeWindow::Hide>),
       M::ReadWrite(
           "isZoomed", [](Window& window) { return Bool(window.frame_->native().IsMaximized()); },
           [](Window& window, Value value) {
