@@ -15,24 +15,9 @@ command -v weston >/dev/null && command -v Xwayland >/dev/null ||
 cp -r "$here/pages" "$state_dir/pages"
 start_loopback_server "$state_dir/pages" "$state_dir"
 
-export XDG_RUNTIME_DIR="$state_dir/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-weston --backend=headless-backend.so --xwayland --socket=wayland-e2e --width=1280 \
-  --height=1024 --idle-time=0 >"$state_dir/weston.log" 2>&1 &
-EXTRA_PIDS+=($!)
-x_display=""
-for ((i = 0; i < 100; i++)); do
-  x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$state_dir/weston.log")
-  [[ -n $x_display ]] && break
-  kill -0 "${EXTRA_PIDS[-1]}" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $x_display ]]; then
-  echo "SKIP (wayland-weston): weston could not start here:" >&2
-  tail -n 5 "$state_dir/weston.log" >&2
-  exit 0
-fi
-export WAYLAND_DISPLAY=wayland-e2e XDG_SESSION_TYPE=wayland DISPLAY=$x_display GDK_BACKEND=x11
+# shellcheck source=../weston.sh
+source "$here/weston.sh"
+start_weston wayland-weston headless-backend.so --width=1280 --height=1024
 
 # A private session bus with a stand-in desktop portal that has the Screenshot
 # interface and no GlobalShortcuts: captures go through the portal, and the
