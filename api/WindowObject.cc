@@ -74,14 +74,17 @@ struct WindowObjectImpl::Members {
           }),
       M::Function("bringToForeground",
                   [](Window& window, ScriptCall&) { window.BringToForeground(); }),
-      M::Function("center", [](Window& window, ScriptCall& call) { window.Center(call); }),
+      // [displayId]
+      M::Function("center", Between(0, 1, kInt),
+                  [](Window& window, ScriptCall& call) { window.Center(call); }),
       M::Function("cloak", [](Window& window, ScriptCall& call) { window.Cloak(call); }),
       M::Function("close", [](Window& window, ScriptCall&) { window.frame_->PerformClose(); }),
       M::Function("createMenu", [](Window& window, ScriptCall& call) { window.CreateMenu(call); }),
       M::Function("deminiaturize",
                   [](Window& window, ScriptCall&) { window.frame_->native().Deminimize(); }),
       M::ReadOnly("display", [](Window& window) { return window.Display(); }),
-      M::Function("fitToScreen",
+      // [displayId or animate] or (displayId, animate): types checked in code.
+      M::Function("fitToScreen", Between(0, 2),
                   [](Window& window, ScriptCall& call) { window.FitToScreen(call); }),
       M::ReadOnly("height", [](Window& window) { return Int(Truncate(Frame(window).height)); }),
       M::ReadWrite(
@@ -236,10 +239,8 @@ void WindowObjectImpl::SetZoomed(bool zoomed) {
 }
 
 void WindowObjectImpl::Center(ScriptCall& call) {
-  if (call.size() > 1) return call.Throw(kInvalidArgumentCount);
   const std::vector<Screen> screens = Screens::Default().List();
   if (call.size() == 1) {
-    if (!call[0]->IsInt()) return call.Throw(kInvalidArgumentType);
     const int id = call.Int(0);
     if (!ScreenWithId(screens, id)) return call.Throw(kInvalidDisplayId);
     frame_->PinToScreenWithId(id);
@@ -259,7 +260,6 @@ void WindowObjectImpl::Center(ScriptCall& call) {
 }
 
 void WindowObjectImpl::FitToScreen(ScriptCall& call) {
-  if (call.size() > 2) return call.Throw(kInvalidArgumentCount);
   bool animate = false;
   if (call.size() == 1) {
     if (call[0]->IsInt()) {

@@ -71,7 +71,8 @@ class WindowObjectImpl : public std::enable_shared_from_this<WindowObjectImpl> {
   // This window's own command callback; true when it handled the command.
   bool HandleMenuCommand(int32_t tag);
 
-  // Members with more than a line of work.
+  // Members with more than a line of work; their argument counts (and
+  // center's type) are checked by the member table.
   void Center(ScriptCall& call);
   void FitToScreen(ScriptCall& call);
   void Cloak(ScriptCall& call);

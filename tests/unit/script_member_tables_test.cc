@@ -182,5 +182,37 @@ TEST(ScriptMemberTablesTest, EveryObjectDeclaresTheMembersItsPagesUse) {
   }
 }
 
+TEST(ScriptMemberTablesTest, ArgumentChecksCountFirstThenEachTypeInOrder) {
+  const CefRefPtr<CefV8Value> i = CefV8Value::CreateInt(1);
+  const CefRefPtr<CefV8Value> s = CefV8Value::CreateString("s");
+  const CefRefPtr<CefV8Value> o = CefV8Value::CreateObject(nullptr);
+  const CefRefPtr<CefV8Value> a = CefV8Value::CreateArray();
+  const char* count = kInvalidArgumentCount;
+  const char* type = kInvalidArgumentType;
+  const struct {
+    ArgCheck check;
+    CefV8ValueList arguments;
+    const char* error;
+  } cases[] = {
+      {NoCheck(), {s, s, s}, nullptr},
+      {Exactly(ArgType::kString), {}, count},
+      {Exactly(ArgType::kString), {i, i}, count},  // the count wins over the types
+      {Exactly(ArgType::kString), {i}, type},
+      {Exactly(ArgType::kString, ArgType::kInt), {s, s}, type},
+      {Exactly(ArgType::kAny, ArgType::kAny), {i, s}, nullptr},
+      {Between(1, 2, ArgType::kObject, ArgType::kInt), {a}, nullptr},  // arrays are objects
+      {Between(1, 2, ArgType::kObject, ArgType::kInt), {o, s}, type},
+      {Between(1, 2, ArgType::kObject, ArgType::kInt), {o, i, i}, count},
+      {AtLeast(2, ArgType::kInt, ArgType::kInt), {i, i, s, o}, nullptr},  // the rest unchecked
+      {AtLeast(2, ArgType::kInt, ArgType::kInt), {i}, count},
+      {Exactly(ArgType::kIntOrArray), {a}, nullptr},
+      {Exactly(ArgType::kIntOrArray), {o}, type},
+      {Exactly(ArgType::kFunction), {o}, type},
+  };
+  for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+    EXPECT_EQ(CheckArguments(cases[n].check, cases[n].arguments), cases[n].error) << "case " << n;
+  }
+}
+
 }  // namespace
 }  // namespace nimbral
