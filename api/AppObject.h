@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "bridge/host/CefV8.h"
 #include "core/NavigationPolicyController.h"
-#include "engine/CefV8.h"
 
 namespace nimbral {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "bridge/host/CefV8.h"
 #include "core/UserDefaults.h"
-#include "engine/CefV8.h"
 
 namespace nimbral {
 

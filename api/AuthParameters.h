@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "bridge/host/CefV8.h"
 #include "core/UrlSigner.h"
-#include "engine/CefV8.h"
 
 namespace nimbral {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 
 // The shared pieces every script object is built from: method tables and their
 // registration and lookup, text wrapping, argument-error texts, the error

@@ -5,12 +5,12 @@
 
 #include "api/CefV8Callback.h"
 #include "api/ScriptBinding.h"
+#include "bridge/protocol/WireValue.h"
 #include "core/Base64.h"
 #include "core/NimbralSwitches.h"
 #include "core/ScreenCaptureTool.h"
 #include "engine/Tasks.h"
 #include "engine/WorkerThread.h"
-#include "engine/wire/WireValue.h"
 
 namespace nimbral {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 #include "platform/Screens.h"
 
 namespace nimbral {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 
 namespace nimbral {
 

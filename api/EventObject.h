@@ -6,7 +6,7 @@
 
 #include "api/CefV8Callback.h"
 #include "api/ListenerList.h"
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 
 namespace nimbral {
 

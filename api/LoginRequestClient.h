@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 #include "engine/WebUrlRequest.h"
 
 namespace nimbral {

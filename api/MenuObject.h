@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/host/CefV8.h"
 #include "core/Menu.h"
-#include "engine/CefV8.h"
 
 // Menu objects: the script face of one menu of the model (core/Menu.h).
 //

@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "bridge/host/CefV8.h"
 #include "core/ToasterController.h"
-#include "engine/CefV8.h"
 
 namespace nimbral {
 

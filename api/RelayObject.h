@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "api/CefV8Callback.h"
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 
 namespace nimbral {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/BridgeUtil.h"
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 
 // Declarative member binding. A script object declares each of its members
 // once, in a constant table sorted by name: the name, the kind, the argument

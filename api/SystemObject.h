@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 
 namespace nimbral {
 

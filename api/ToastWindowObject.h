@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CefV8.h"
+#include "bridge/host/CefV8.h"
 
 namespace nimbral {
 

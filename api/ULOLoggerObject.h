@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "bridge/host/CefV8.h"
 #include "core/ChatLogWriter.h"
-#include "engine/CefV8.h"
 
 namespace nimbral {
 

@@ -6,8 +6,8 @@
 #include "api/CefV8Callback.h"
 #include "api/MenuObject.h"
 #include "api/WindowFrame.h"
+#include "bridge/host/CefV8.h"
 #include "engine/Browser.h"
-#include "engine/CefV8.h"
 
 namespace nimbral {
 

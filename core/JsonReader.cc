@@ -1,5 +1,7 @@
 #include "core/JsonReader.h"
 
+#include "bridge/protocol/Utf8.h"
+
 namespace nimbral {
 namespace {
 
@@ -149,34 +151,16 @@ class JsonParser {
     return true;
   }
 
-  static void AppendUtf8(unsigned cp, std::string* out) {
-    if (cp < 0x80) {
-      *out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *out += static_cast<char>(0xC0 | (cp >> 6));
-      *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *out += static_cast<char>(0xE0 | (cp >> 12));
-      *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *out += static_cast<char>(0xF0 | (cp >> 18));
-      *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // After a backslash and "u": one escape, or a surrogate pair of two escapes.
   bool ParseUnicodeEscape(std::string* out) {
     unsigned cp;
     if (!ParseHex4(&cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
+    if (IsLowSurrogate(cp)) return false;
+    if (IsHighSurrogate(cp)) {
       unsigned low;
       if (!Consume('\\') || !Consume('u') || !ParseHex4(&low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      if (!IsLowSurrogate(low)) return false;
+      cp = CombineSurrogates(cp, low);
     }
     AppendUtf8(cp, out);
     return true;
@@ -215,31 +199,11 @@ class JsonParser {
 
   // Copies one well-formed UTF-8 sequence of two to four bytes.
   bool CopyUtf8Sequence(std::string* out) {
-    const unsigned char lead = static_cast<unsigned char>(text_[pos_]);
-    size_t length;
-    unsigned cp;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      cp = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (pos_ + length > text_.size()) return false;
-    for (size_t i = 1; i < length; ++i) {
-      unsigned char next = static_cast<unsigned char>(text_[pos_ + i]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out->append(text_, pos_, length);
-    pos_ += length;
+    size_t end = pos_;
+    char32_t cp;
+    if (!NextUtf8CodePoint(text_, &end, &cp, Utf8Decoding::kUtf8)) return false;
+    out->append(text_, pos_, end - pos_);
+    pos_ = end;
     return true;
   }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <utility>
 
+#include "bridge/protocol/Utf8.h"
 #include "core/Base64.h"
 #include "core/JsonReader.h"
 #include "core/UserDirectories.h"
@@ -107,42 +108,16 @@ std::string LastValueFor(sqlite3* db, const std::string& key) {
   return value;
 }
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16LE to UTF-8 up to the first zero unit; empty on an unpaired surrogate.
 std::string Utf16LeToUtf8(const unsigned char* bytes, size_t length) {
-  std::string out;
-  const size_t units = length / 2;
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t unit = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+  std::u16string units;
+  for (size_t i = 0; i < length / 2; ++i) {
+    char16_t unit = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     if (unit == 0) break;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-      uint32_t low = bytes[2 * i + 2] | (bytes[2 * i + 3] << 8);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), &out);
-        ++i;
-        continue;
-      }
-    }
-    if (unit >= 0xD800 && unit <= 0xDFFF) return std::string();
-    AppendUtf8(unit, &out);
+    units.push_back(unit);
   }
+  std::string out;
+  if (!AppendUtf16AsUtf8(units, LoneSurrogates::kRefuse, &out)) return std::string();
   return out;
 }
 

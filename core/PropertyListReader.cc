@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "bridge/protocol/Utf8.h"
+
 namespace nimbral {
 namespace {
 
@@ -149,24 +151,6 @@ class XmlPropertyListParser {
 
 // ---- Binary format -------------------------------------------------------
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Reads the object table through the trailer (the last 32 bytes: offset size,
 // reference size, object count, top object, offset-table position). Every
 // offset, count and reference is checked against the data before use.
@@ -270,20 +254,12 @@ class BinaryPropertyListParser {
       return true;
     }
     if (count > available / 2) return false;  // UTF-16, big-endian
+    std::u16string units;
+    units.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
-      uint32_t unit = static_cast<uint32_t>(ReadUnsigned(body + 2 * i, 2));
-      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
-        uint32_t low = static_cast<uint32_t>(ReadUnsigned(body + 2 * (i + 1), 2));
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
-          ++i;
-          continue;
-        }
-      }
-      if (unit >= 0xD800 && unit <= 0xDFFF) return false;  // unpaired surrogate
-      AppendUtf8(unit, out);
+      units.push_back(static_cast<char16_t>(ReadUnsigned(body + 2 * i, 2)));
     }
-    return true;
+    return AppendUtf16AsUtf8(units, LoneSurrogates::kRefuse, out);
   }
 
   const std::string& data_;

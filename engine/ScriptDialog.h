@@ -27,4 +27,9 @@ struct ScriptDialogAnswer {
 // Shows the dialog and returns when the person has answered.
 using ScriptDialogRunner = std::function<ScriptDialogAnswer(const ScriptDialogRequest&)>;
 
+// The runner of the process, installed by the engine while it runs (tests set
+// their own). Empty: pages show their dialogs themselves.
+void SetScriptDialogRunner(ScriptDialogRunner runner);
+const ScriptDialogRunner& GetScriptDialogRunner();
+
 }  // namespace nimbral

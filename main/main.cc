@@ -9,6 +9,8 @@
 #include "api/NetworkServicesInstance.h"
 #include "api/PageTrust.h"
 #include "api/ScriptInstaller.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/host/BridgeServer.h"
 #include "core/AppConfig.h"
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
@@ -22,7 +24,6 @@
 #include "core/RuntimeDirectory.h"
 #include "core/ToasterController.h"
 #include "core/UserDirectories.h"
-#include "engine/BridgeHost.h"
 #include "engine/BrowserCommands.h"
 #include "engine/Engine.h"
 #include "engine/KeyWindow.h"
@@ -162,6 +163,9 @@ int main(int argc, char* argv[]) {
   EngineSettings settings = FillEngineSettings(*config);
   NIMBRAL_TRACE(kTraceApp) << "Cache Path is " << config->cache_path();
 
+  // Web processes reach the host's script bridge through its socket server,
+  // which the engine opens when it configures them.
+  SetWebProcessEndpointFactory(&CreateBridgeServer);
   SetEngine(CreateDefaultEngine());
   Engine& engine = *GetEngine();
   if (!engine.Initialize(settings)) {

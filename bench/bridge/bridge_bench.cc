@@ -18,7 +18,8 @@
 
 #include "api/ScriptInstaller.h"
 #include "bench/bridge/BenchScript.h"
-#include "engine/BridgeHost.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/host/BridgeServer.h"
 #include "engine/Tasks.h"
 #include "engine/gtk/UiTaskRunner_gtk.h"
 #include "engine/gtk/WebContext_gtk.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   nimbral::UiTaskRunnerGtk ui_runner;
   nimbral::SetTaskRunner(nimbral::ThreadId::kUI, &ui_runner);
   nimbral::BridgeHost::GetInstance()->SetContextCreatedHook(&nimbral::OnScriptContextCreated);
+  nimbral::SetWebProcessEndpointFactory(&nimbral::CreateBridgeServer);
 
   nimbral::WebContextGtk context("");
   WebKitUserContentManager* content = webkit_user_content_manager_new();

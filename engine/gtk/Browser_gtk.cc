@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "core/NimbralSwitches.h"
-#include "engine/BridgeHost.h"
 #include "engine/CrossOriginList.h"
 #include "engine/PageNavigations.h"
+#include "engine/ScriptBridgePort.h"
+#include "engine/ScriptDialog.h"
 #include "engine/Tasks.h"
 #include "engine/gtk/ContextMenu_gtk.h"
 #include "engine/gtk/KeyCodes_gtk.h"
@@ -294,7 +295,7 @@ GtkWidget* BrowserGtk::OnCreate(WebKitWebView* view, WebKitNavigationAction* act
 gboolean BrowserGtk::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog,
                                     gpointer self) {
   NIMBRAL_REQUIRE_UI_THREAD();
-  const ScriptDialogRunner& runner = BridgeHost::GetInstance()->script_dialog_runner();
+  const ScriptDialogRunner& runner = GetScriptDialogRunner();
   ScriptDialogRequest request;
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:

@@ -6,8 +6,9 @@
 
 #include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
-#include "engine/BridgeHost.h"
 #include "engine/RunLoopMode.h"
+#include "engine/ScriptDialog.h"
+#include "engine/UiPump.h"
 #include "engine/gtk/Browser_gtk.h"
 #include "engine/gtk/DownloadSaver_gtk.h"
 #include "engine/gtk/HostWindow_gtk.h"
@@ -79,8 +80,8 @@ bool EngineGtk::Initialize(const EngineSettings& settings) {
         }
         return nullptr;
       });
-  BridgeHost::GetInstance()->set_script_dialog_runner(&RunScriptDialogGtk);
-  BridgeHost::GetInstance()->set_ui_pump(&PumpMainLoopGtk);
+  SetScriptDialogRunner(&RunScriptDialogGtk);
+  SetUiPump(&PumpMainLoopGtk);
   SetRunLoopModeProvider(&CurrentRunLoopModeGtk);
   return true;
 }
@@ -104,8 +105,8 @@ void EngineGtk::Shutdown() {
     if (HostWindowGtk* window = HostWindowGtk::FromHandle(handle)) window->Close();
   }
   browsers_.clear();
-  BridgeHost::GetInstance()->set_script_dialog_runner(nullptr);
-  BridgeHost::GetInstance()->set_ui_pump(nullptr);
+  SetScriptDialogRunner(nullptr);
+  SetUiPump(nullptr);
   SetRunLoopModeProvider(nullptr);
   SetTaskRunner(ThreadId::kFile, nullptr);
   file_thread_.Stop();

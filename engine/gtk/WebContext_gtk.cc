@@ -1,7 +1,6 @@
 #include "engine/gtk/WebContext_gtk.h"
 
 #include "core/NimbralSwitches.h"
-#include "engine/BridgeHost.h"
 #include "engine/gtk/PageNotifications_gtk.h"
 #include "engine/gtk/WebProcessSandbox_gtk.h"
 
@@ -42,7 +41,7 @@ void WebContextGtk::ConfigureWebProcesses() {
 }
 
 void WebContextGtk::ConfigureBridge() {
-  bridge_server_ = std::make_unique<BridgeServerGtk>();
+  bridge_endpoint_ = CreateWebProcessEndpoint();
   std::string extension_dir = WebExtensionDirectory();
   webkit_web_context_set_web_extensions_directory(context_, extension_dir.c_str());
   g_signal_connect(context_, "initialize-web-extensions",
@@ -51,16 +50,18 @@ void WebContextGtk::ConfigureBridge() {
   if (WebProcessSandboxCanStart()) {
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
     webkit_web_context_add_path_to_sandbox(context_, extension_dir.c_str(), TRUE);
-    if (bridge_server_->is_listening()) {
-      webkit_web_context_add_path_to_sandbox(context_, bridge_server_->directory().c_str(), TRUE);
+    if (bridge_endpoint_ && bridge_endpoint_->is_listening()) {
+      webkit_web_context_add_path_to_sandbox(context_, bridge_endpoint_->directory().c_str(), TRUE);
     }
   }
 }
 
 void WebContextGtk::OnInitializeWebExtensions(WebKitWebContext* context, gpointer self) {
   auto* web_context = static_cast<WebContextGtk*>(self);
-  const std::string& path = web_context->bridge_server_->socket_path();
-  const std::string& token = BridgeHost::GetInstance()->token();
+  WebProcessEndpoint* endpoint = web_context->bridge_endpoint_.get();
+  if (!endpoint) return;
+  const std::string& path = endpoint->socket_path();
+  const std::string& token = endpoint->token();
   webkit_web_context_set_web_extensions_initialization_user_data(
       context, g_variant_new("(ss)", path.c_str(), token.c_str()));
 }

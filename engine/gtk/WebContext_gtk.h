@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/Scheme.h"
-#include "engine/gtk/BridgeServer_gtk.h"
+#include "engine/ScriptBridgePort.h"
 
 namespace nimbral {
 
@@ -37,7 +37,7 @@ class WebContextGtk {
   void ConfigureCookies(const std::string& cache_path);
 
   WebKitWebContext* context_ = nullptr;
-  std::unique_ptr<BridgeServerGtk> bridge_server_;
+  std::unique_ptr<WebProcessEndpoint> bridge_endpoint_;  // nullptr: no bridge
 };
 
 }  // namespace nimbral

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the host's end of a bridge connection, as a hostile
 // web process would send them after a valid greeting, and also straight to the
-// value decoder. The host must neither crash, leak nor hang.
+// value decoder and, as a payload of every message, to the message decoders.
+// The host must neither crash, leak nor hang.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,8 +12,9 @@
 #include <vector>
 
 #include "api/ScriptInstaller.h"
-#include "engine/BridgeHost.h"
-#include "engine/wire/WireValue.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/protocol/WireMessages.h"
+#include "bridge/protocol/WireValue.h"
 
 namespace {
 
@@ -53,7 +55,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   std::vector<WireValue> values;
-  nimbral::wire::DecodeValues(bytes, size, &values);
+  if (nimbral::wire::DecodeValues(bytes, size, &values)) {
+    for (uint16_t type = 0; type < static_cast<uint16_t>(MessageType::kCount); ++type) {
+      nimbral::wire::IsWellFormed(static_cast<MessageType>(type), values);
+    }
+  }
 
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;

@@ -19,9 +19,9 @@
 #include "api/EventObject.h"
 #include "api/RelayObject.h"
 #include "api/ScriptInstaller.h"
-#include "engine/BridgeHost.h"
-#include "engine/wire/WireMessages.h"
-#include "engine/wire/WireValue.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/protocol/WireMessages.h"
+#include "bridge/protocol/WireValue.h"
 
 namespace {
 

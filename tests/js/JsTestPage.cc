@@ -13,9 +13,9 @@
 #include "api/EventObject.h"
 #include "api/RelayObject.h"
 #include "api/ScriptInstaller.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/page/PageBridge.h"
 #include "core/CommandLine.h"
-#include "engine/BridgeHost.h"
-#include "webext/PageBridge.h"
 
 namespace nimbral {
 namespace testing_js {

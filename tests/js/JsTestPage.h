@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/BridgeConnection.h"
+#include "bridge/host/BridgeConnection.h"
 #include "engine/Tasks.h"
 
 namespace nimbral {

@@ -16,9 +16,10 @@
 #include "api/EventObject.h"
 #include "api/RelayObject.h"
 #include "api/ScriptInstaller.h"
+#include "bridge/host/BridgeHost.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
-#include "engine/BridgeHost.h"
+#include "engine/ScriptBridgePort.h"
 #include "tests/js/JsTestPage.h"
 
 namespace nimbral {

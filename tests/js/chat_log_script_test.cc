@@ -10,8 +10,8 @@
 
 #include "api/ScriptInstaller.h"
 #include "api/ULOLoggerObject.h"
+#include "bridge/host/BridgeHost.h"
 #include "core/CommandLine.h"
-#include "engine/BridgeHost.h"
 #include "engine/Tasks.h"
 #include "tests/fakes/FakeExternalBrowser.h"
 #include "tests/fakes/InlineFileThread.h"

@@ -9,10 +9,10 @@
 
 #include "api/DockTileObject.h"
 #include "api/ScriptInstaller.h"
+#include "bridge/host/BridgeHost.h"
 #include "core/AutostartEntry.h"
 #include "core/CommandLine.h"
 #include "core/FilePath.h"
-#include "engine/BridgeHost.h"
 #include "platform/DockTile.h"
 #include "tests/fakes/ScopedTempDir.h"
 #include "tests/js/JsTestPage.h"
@@ -147,7 +147,8 @@ TEST_F(DockTileScriptTest, AutolaunchOffHidesASystemEntry) {
   AutostartEntry::SetExecutableForTesting("/usr/bin/nimbral");
   EXPECT_EQ(page_->Eval("app.autolaunch = true; app.autolaunch"), "true");
   EXPECT_EQ(page_->Eval("app.autolaunch = false; app.autolaunch"), "false");
-  std::string user_entry = ReadFileBytes(temp.path() + "/config/autostart/org.nimbral.Nimbral.desktop");
+  std::string user_entry =
+      ReadFileBytes(temp.path() + "/config/autostart/org.nimbral.Nimbral.desktop");
   EXPECT_NE(user_entry.find("Hidden=true\n"), std::string::npos) << user_entry;
 }
 

@@ -10,9 +10,9 @@
 #include "api/EventObject.h"
 #include "api/MenuObject.h"
 #include "api/ScriptInstaller.h"
+#include "bridge/host/BridgeHost.h"
 #include "core/ApplicationMenus.h"
 #include "core/CommandLine.h"
-#include "engine/BridgeHost.h"
 #include "tests/js/JsTestPage.h"
 
 namespace nimbral {

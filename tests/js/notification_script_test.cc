@@ -14,9 +14,9 @@
 #include "api/NotificationsObject.h"
 #include "api/ScriptInstaller.h"
 #include "api/ToastWindowObject.h"
+#include "bridge/host/BridgeHost.h"
 #include "core/CommandLine.h"
 #include "core/ToasterController.h"
-#include "engine/BridgeHost.h"
 #include "tests/js/JsTestPage.h"
 
 namespace nimbral {

@@ -11,9 +11,9 @@
 #include "api/EventObject.h"
 #include "api/RelayObject.h"
 #include "api/ScriptInstaller.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/host/CefV8.h"
 #include "core/CommandLine.h"
-#include "engine/BridgeHost.h"
-#include "engine/CefV8.h"
 #include "tests/js/JsTestPage.h"
 
 namespace nimbral {

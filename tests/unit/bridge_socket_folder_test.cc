@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/host/BridgeSocketFolder.h"
 #include "core/RuntimeDirectory.h"
-#include "engine/BridgeSocketFolder.h"
 #include "tests/fakes/ScopedTempDir.h"
 
 namespace nimbral {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/BridgeHost.h"
-#include "engine/wire/Channel.h"
-#include "engine/wire/WireText.h"
-#include "engine/wire/WireValue.h"
+#include "bridge/host/BridgeHost.h"
+#include "bridge/protocol/Channel.h"
+#include "bridge/protocol/WireText.h"
+#include "bridge/protocol/WireValue.h"
 
 namespace nimbral {
 namespace wire {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/wire/FlatValueReader.h"
+#include "bridge/protocol/FlatValueReader.h"
 
 namespace nimbral {
 namespace wire {
