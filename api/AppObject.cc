@@ -18,6 +18,7 @@
 #include "core/ProductInfo.h"
 #include "engine/Tasks.h"
 #include "platform/ExternalBrowser.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 
@@ -92,7 +93,7 @@ struct AppObjectImpl::Members {
   static constexpr M kTable[] = {
       M::Function("addInternalUrl",
                   [](AppObjectImpl& app, ScriptCall& call) {
-                    if (IsSingleString(call)) app.navigation_policy_.AddUrl(call.Text(0));
+                    if (IsSingleString(call)) PageTrust::GetInstance()->LearnUrl(call.Text(0));
                   }),
       M::ReadOnly("appWindows",
                   [](AppObjectImpl&) { return AppWindowList::GetInstance()->CreateScriptArray(); }),
@@ -110,9 +111,12 @@ struct AppObjectImpl::Members {
           }),
       M::ReadWrite(
           "blankWindowUrl",
-          [](AppObjectImpl& app) { return CefV8Value::CreateString(app.blank_window_url_); },
-          [](AppObjectImpl& app, const CefRefPtr<CefV8Value>& value) {
-            app.blank_window_url_ = value->IsString() ? value->GetStringValue() : CefString();
+          [](AppObjectImpl&) {
+            return CefV8Value::CreateString(PageTrust::GetInstance()->blank_window_url());
+          },
+          [](AppObjectImpl&, const CefRefPtr<CefV8Value>& value) {
+            PageTrust::GetInstance()->set_blank_window_url(
+                value->IsString() ? value->GetStringValue() : CefString());
           }),
       M::Function("calc", Exactly(ArgType::kInt, ArgType::kInt), &Calc),
       M::ReadOnly("clientArgs",
@@ -140,7 +144,7 @@ struct AppObjectImpl::Members {
       M::ReadOnly("name", [](AppObjectImpl&) { return Text(Config().name()); }),
       M::Function("removeInternalUrl",
                   [](AppObjectImpl& app, ScriptCall& call) {
-                    if (IsSingleString(call)) app.navigation_policy_.RemoveUrl(call.Text(0));
+                    if (IsSingleString(call)) PageTrust::GetInstance()->ForgetUrl(call.Text(0));
                   }),
       M::Function("setNotificationOptions", Exactly(ArgType::kObject),
                   [](AppObjectImpl&, ScriptCall& call) { SetNotificationOptions(call[0]); }),
@@ -229,8 +233,7 @@ void AppObjectImpl::CloseAllWindows() {
 void AppObjectImpl::ResetForTesting() {
   is_exiting_ = false;
   asking_pages_ = false;
-  blank_window_url_ = CefString();
-  navigation_policy_ = NavigationPolicyController();
+  PageTrust::GetInstance()->ResetForTesting();
 }
 
 }  // namespace nimbral

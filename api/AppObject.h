@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "bridge/host/CefV8.h"
-#include "core/NavigationPolicyController.h"
 
 namespace nimbral {
 
@@ -41,10 +40,8 @@ class AppObjectImpl {
 
   void set_termination_delegate(AppTerminationDelegate* delegate) { delegate_ = delegate; }
   bool is_exiting() const { return is_exiting_; }
-  NavigationPolicyController& navigation_policy() { return navigation_policy_; }
-  const CefString& blank_window_url() const { return blank_window_url_; }
-  void set_blank_window_url(const CefString& url) { blank_window_url_ = url; }
 
+  // Also resets the page trust (allow list, blank-window URL).
   void ResetForTesting();
 
  private:
@@ -53,10 +50,8 @@ class AppObjectImpl {
 
   AppObjectImpl();
 
-  NavigationPolicyController navigation_policy_;
   bool is_exiting_ = false;
   bool asking_pages_ = false;  // "app.terminate" is being dispatched
-  CefString blank_window_url_;
   AppTerminationDelegate* delegate_ = nullptr;
   std::shared_ptr<Binder> binder_;
 };

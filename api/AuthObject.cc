@@ -17,6 +17,7 @@
 #include "core/SavedCredentials.h"
 #include "core/UrlSigner.h"
 #include "engine/Client.h"
+#include "engine/Url.h"
 
 namespace nimbral {
 namespace {
@@ -148,7 +149,7 @@ bool AuthObject::StartLogin(ScriptCall& call) {
 
   auto client =
       std::make_shared<LoginRequestClient>(CefV8Context::GetCurrentContext(), arguments[2]);
-  if (!IsWebRequestScheme(request.url)) {
+  if (!IsWebUrl(request.url)) {
     // Only the web: a page must not read local files or other resources this way.
     client->FailLater(kNetErrorUnknownUrlScheme);
   } else {

@@ -15,7 +15,8 @@ void InstallScriptObjects(const ScriptFrame& frame, CefRefPtr<CefV8Value> global
 // Everything a new context receives: InstallScriptObjects, then relayMessage;
 // nothing when a page check is set and refuses the page.
 void OnScriptContextCreated(CefRefPtr<CefV8Context> context);
-// Decides which pages receive objects at all (see IsTrustedPage); unset: all.
+// Decides which pages receive objects at all (see PageTrust::AdmitPage);
+// unset: all.
 void SetPageCheck(std::function<bool(const ScriptFrame&)> check);
 
 // The page whose main frame receives `appNotification`.

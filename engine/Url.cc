@@ -38,6 +38,15 @@ bool SplitHostPort(const std::string& authority, std::string* host, std::string*
 
 }  // namespace
 
+bool IsWebUrl(const std::string& url) {
+  UrlParts parts;
+  return ParseURL(url, &parts) && (parts.scheme == "http" || parts.scheme == "https");
+}
+
+bool BeginsWithWebScheme(const std::string& text) {
+  return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+}
+
 std::string AsciiLower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -15,6 +15,15 @@ struct UrlParts {
 // False for anything that is not an absolute URL with "://" and a host.
 bool ParseURL(const std::string& url, UrlParts* parts);
 
+// An absolute http or https URL with a host (the scheme in any case): what a
+// web page's address looks like once the engine has it, and all that the
+// transport may fetch (anything else would let a caller read local or other
+// resources).
+bool IsWebUrl(const std::string& url);
+// Whether `text` begins with exactly "http://" or "https://" (lower case): the
+// test for text a person typed, which the engine has not read yet.
+bool BeginsWithWebScheme(const std::string& text);
+
 // `text` with its letters in lower case, byte by byte (schemes and host names
 // compare without regard to case).
 std::string AsciiLower(std::string text);

@@ -2,7 +2,6 @@
 
 #include "engine/Client.h"
 #include "engine/Tasks.h"
-#include "engine/Url.h"
 
 namespace nimbral {
 namespace {
@@ -24,12 +23,6 @@ std::shared_ptr<WebUrlRequest> CreateWebUrlRequest(const WebRequest& request,
   if (g_factory) return g_factory->Create(request, std::move(client));
   PostTask(ThreadId::kUI, [client]() { client->OnError(kNetErrorFailed); });
   return std::make_shared<FailedWebUrlRequest>();
-}
-
-bool IsWebRequestScheme(const std::string& url) {
-  UrlParts parts;
-  if (!ParseURL(url, &parts)) return false;
-  return parts.scheme == "http" || parts.scheme == "https";
 }
 
 }  // namespace nimbral

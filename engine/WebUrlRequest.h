@@ -73,8 +73,4 @@ void SetWebUrlRequestFactory(WebUrlRequestFactory* factory);
 std::shared_ptr<WebUrlRequest> CreateWebUrlRequest(const WebRequest& request,
                                                    std::shared_ptr<WebUrlRequestClient> client);
 
-// Whether the transport may fetch `url`: http and https only (case-insensitive
-// scheme). Anything else would let a caller read local or other resources.
-bool IsWebRequestScheme(const std::string& url);
-
 }  // namespace nimbral

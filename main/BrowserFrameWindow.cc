@@ -9,11 +9,13 @@
 #include "api/WindowObject.h"
 #include "core/AppConfig.h"
 #include "core/NimbralSwitches.h"
+#include "engine/Url.h"
 #include "main/FrameGeometry.h"
 #include "main/MainWindowPlacement.h"
 #include "main/WindowType.h"
 #include "platform/PlainNativeWindow.h"
 #include "platform/Screens.h"
+#include "trust/TrustRules.h"
 
 namespace nimbral {
 namespace {
@@ -22,13 +24,6 @@ constexpr double kNavBarHeight = 32;
 constexpr double kNotificationWidth = 200;
 constexpr double kDefaultWidth = 800;
 constexpr double kDefaultHeight = 600;
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Only http and https reach the browser from the URL field.
-bool IsWebUrl(const std::string& url) {
-  return StartsWith(url, "http://") || StartsWith(url, "https://");
-}
 
 bool HasScheme(const std::string& text) {
   const size_t colon = text.find(':');
@@ -444,9 +439,7 @@ void BrowserFrameWindow::RegisterWindowOnce() {
   const std::string url = frame ? frame->GetURL() : std::string();
   if (url.empty()) return;
   window_registration_state_ = 1;
-  const bool internal =
-      StartsWith(url, "chrome-devtools:") || StartsWith(url, "app:") || StartsWith(url, "about:");
-  if (!internal || StartsWith(url, "about:")) {
+  if (!IsInternalUrl(url) || IsBlankUrl(url)) {
     window_registration_state_ = 2;
     AppWindowList::GetInstance()->Add(window_object());
   }
@@ -490,7 +483,8 @@ void BrowserFrameWindow::TakeURLStringValue(const std::string& text) {
   if (!browser_) return;
   std::string url = text;
   if (!url.empty() && !HasScheme(url)) url = "http://" + url;
-  if (!IsWebUrl(url)) {
+  // Only http and https reach the browser from the URL field.
+  if (!BeginsWithWebScheme(url)) {
     NIMBRAL_TRACE(kTraceApp) << "BrowserFrameWindow: URL field ignores a non-web URL";
     return;
   }

@@ -3,12 +3,12 @@
 #include "api/AppObject.h"
 #include "api/UserAttention.h"
 #include "core/AppConfig.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "main/DeveloperMode.h"
 #include "main/NimbralApplication.h"
 #include "main/WindowType.h"
-#include "core/LogUrl.h"
 #include "platform/DockTile.h"
 
 namespace nimbral {
@@ -30,23 +30,24 @@ void ClientHandler::ReleaseInstance() { Instance().reset(); }
 
 ClientHandler::ClientHandler(Engine& engine, ExternalBrowser& external)
     : engine_(engine),
-      gate_(*AppObjectImpl::GetInstance()),
-      popups_(engine, windows_, gate_, external),
+      trust_(*PageTrust::GetInstance()),
+      popups_(engine, windows_, trust_, external),
       life_span_(
           windows_, main_browser_, popups_,
           []() { NimbralApplication::SharedApplication()->MainWindowClosed(); },
           &notification_browser_),
       load_(windows_, notification_browser_, AppConfig::GetInstance()->validity_id()),
       display_(windows_),
-      request_(windows_, gate_, external),
+      request_(windows_, trust_, external),
       watchdog_([this]() { return main_window(); }),
       keyboard_(windows_, IsDeveloperMode()),
       attention_target_(windows_, main_browser_),
-      attention_(attention_target_, [](int64_t delay_ms, std::function<void()> task) {
-        PostDelayedTask(ThreadId::kUI, std::move(task), delay_ms);
-      }),
+      attention_(attention_target_,
+                 [](int64_t delay_ms, std::function<void()> task) {
+                   PostDelayedTask(ThreadId::kUI, std::move(task), delay_ms);
+                 }),
       context_menu_hooks_(windows_),
-      notifications_(windows_, gate_, [this](const std::string& url, int type) {
+      notifications_(windows_, trust_, [this](const std::string& url, int type) {
         return CreateBrowserWindow(url, type);
       }) {
   SetUserAttention(&attention_);
@@ -65,7 +66,8 @@ ClientHandler::~ClientHandler() {
 
 bool ClientHandler::CreateBrowserWindow(const std::string& url, int type) {
   NIMBRAL_REQUIRE_UI_THREAD();
-  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::CreateBrowserWindow " << UrlForLog(url) << " type:" << type;
+  NIMBRAL_TRACE(kTraceApp) << "ClientHandler::CreateBrowserWindow " << UrlForLog(url)
+                           << " type:" << type;
   BrowserFrameCreateInfo create;
   create.type = type;
   BrowserFrameWindow* window = windows_.Create(engine_, create, type != kMainWindowType);

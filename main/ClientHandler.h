@@ -17,12 +17,12 @@
 #include "main/FrameWindowRegistry.h"
 #include "main/MainBrowserRecord.h"
 #include "main/MainWindowWatchdog.h"
-#include "main/NavigationGate.h"
 #include "main/NotificationBrowserRecord.h"
 #include "main/PopupPolicy.h"
 #include "main/WindowAttentionTarget.h"
 #include "main/WindowContextMenuHooks.h"
 #include "platform/ExternalBrowser.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 
@@ -45,12 +45,6 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   // Opens a frame window of `type` and creates a browser on `url` in it. The
   // main window (type 1) stays hidden until its page has loaded.
   bool CreateBrowserWindow(const std::string& url, int type);
-
-  // Whether the web application may show `url` inside the host (the app
-  // object's allow list; the first URL asked about teaches an empty list).
-  bool IsNavigationAllowed(const std::string& url, bool prefix_mode) {
-    return gate_.IsNavigationAllowed(url, prefix_mode);
-  }
 
   // The frame window with native handle `handle`, or nullptr.
   BrowserFrameWindow* FindWindow(WindowHandle handle) const { return windows_.Find(handle); }
@@ -85,7 +79,7 @@ class ClientHandler : public Client, public std::enable_shared_from_this<ClientH
   FrameWindowRegistry windows_;
   MainBrowserRecord main_browser_;
   NotificationBrowserRecord notification_browser_;
-  NavigationGate gate_;
+  PageTrust& trust_;
   PopupPolicy popups_;
   ClientLifeSpan life_span_;
   ClientLoad load_;

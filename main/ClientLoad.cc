@@ -1,24 +1,19 @@
 #include "main/ClientLoad.h"
 
-#include "api/AppObject.h"
 #include "api/BridgeUtil.h"
 #include "core/CommandLine.h"
+#include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
-#include "main/DeveloperMode.h"
 #include "main/ClientNotifications.h"
+#include "main/DeveloperMode.h"
 #include "main/LoadErrorPage.h"
-#include "core/LogUrl.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 namespace {
 
 const char* YesNo(bool value) { return value ? "Yes" : "No"; }
-
-bool IsInternalUrl(const std::string& url) {
-  return url.rfind("chrome-devtools:", 0) == 0 || url.rfind("app:", 0) == 0 ||
-         url.rfind("about:", 0) == 0;
-}
 
 }  // namespace
 
@@ -67,7 +62,7 @@ void ClientLoad::DoLoadEnd(Browser& browser, Frame& frame) {
   // objects; a page without script gets it here.
   window->window_object();
   window->OnLoadingStateChange(false);
-  const std::string blank_window_url = ToUtf8(AppObjectImpl::GetInstance()->blank_window_url());
+  const std::string blank_window_url = ToUtf8(PageTrust::GetInstance()->blank_window_url());
   const bool ordinary = !IsInternalUrl(url) && url != blank_window_url;
   if (ordinary && HasDevToolsResources() && CommandLine::ForCurrentProcess().HasSwitch("navbar")) {
     window->SetNavBarHidden(!window->IsNavBarHidden());

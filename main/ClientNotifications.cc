@@ -21,13 +21,6 @@
 namespace nimbral {
 namespace {
 
-// HTML notifications are web pages; nothing else is loaded into the
-// notification page.
-bool IsWebUrl(const std::string& url) {
-  UrlParts parts;
-  return ParseURL(url, &parts) && (parts.scheme == "http" || parts.scheme == "https");
-}
-
 // The newest live script context of the main frame of page `page_id`.
 CefRefPtr<CefV8Context> MainFrameContext(uint64_t page_id) {
   CefRefPtr<CefV8Context> found;
@@ -42,10 +35,10 @@ CefRefPtr<CefV8Context> MainFrameContext(uint64_t page_id) {
 
 }  // namespace
 
-ClientNotifications::ClientNotifications(FrameWindowRegistry& windows, NavigationGate& gate,
+ClientNotifications::ClientNotifications(FrameWindowRegistry& windows, PageTrust& trust,
                                          std::function<bool(const std::string&, int)> open_window)
     : windows_(windows),
-      gate_(gate),
+      trust_(trust),
       open_window_(std::move(open_window)),
       self_(std::make_shared<ClientNotifications*>(this)) {
   std::weak_ptr<ClientNotifications*> weak = self_;
@@ -87,7 +80,8 @@ NotificationRegistry* ClientNotifications::Registry() {
 int ClientNotifications::CheckNotificationPermission(std::shared_ptr<Browser> browser,
                                                      const std::string& origin) {
   if (browser && IsNotificationBrowser(*browser)) return kNotificationNotAllowed;
-  return gate_.IsNavigationAllowed(origin, true) ? kNotificationAllowed : kNotificationNotAllowed;
+  return trust_.Admit(JudgeNotificationOrigin(trust_.facts(), origin)) ? kNotificationAllowed
+                                                                       : kNotificationNotAllowed;
 }
 
 bool ClientNotifications::ShowDesktopNotification(std::shared_ptr<Browser> browser,
@@ -155,6 +149,8 @@ void ClientNotifications::CancelPlain(const Notification& notification) {
 }
 
 bool ClientNotifications::QueueHtml(const std::shared_ptr<Notification>& notification) {
+  // HTML notifications are web pages; nothing else is loaded into the
+  // notification page.
   if (!IsWebUrl(notification->GetURL())) {
     NIMBRAL_TRACE(kTraceToaster) << "ClientNotifications: refused HTML notification "
                                  << UrlForLog(notification->GetURL());
@@ -275,25 +271,8 @@ bool ClientNotifications::IsNotificationBrowser(const Browser& browser) const {
 }
 
 std::vector<std::string> ClientNotifications::AllowedOrigins() const {
-  const NavigationPolicyController& policy = AppObjectImpl::GetInstance()->navigation_policy();
-  std::vector<std::string> origins;
-  if (policy.IsEmpty()) {
-    UrlParts parts;
-    const AppConfig* config = AppConfig::GetInstance();
-    if (config && ParseURL(config->main_url(), &parts)) {
-      origins.push_back(parts.scheme + "://" + parts.host +
-                        (parts.port.empty() ? "" : ":" + parts.port));
-    }
-    return origins;
-  }
-  for (const std::string& path : policy.paths()) {
-    std::string host = path.substr(0, path.find('/'));
-    for (const char* scheme : {"http://", "https://"}) {
-      std::string origin = scheme + host;
-      if (policy.IsUrlAllowed(origin, true)) origins.push_back(origin);
-    }
-  }
-  return origins;
+  const AppConfig* config = AppConfig::GetInstance();
+  return NotificationOrigins(trust_.allow_list(), config ? config->main_url() : std::string());
 }
 
 }  // namespace nimbral

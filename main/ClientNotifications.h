@@ -11,7 +11,7 @@
 #include "core/ToasterModel.h"
 #include "engine/Notification.h"
 #include "main/FrameWindowRegistry.h"
-#include "main/NavigationGate.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 
@@ -25,7 +25,7 @@ class NotificationRegistry;
 class ClientNotifications : public NotificationPresenter, public NotificationCenterDelegate {
  public:
   // `open_window(url, type)` opens a frame window with a browser on `url`.
-  ClientNotifications(FrameWindowRegistry& windows, NavigationGate& gate,
+  ClientNotifications(FrameWindowRegistry& windows, PageTrust& trust,
                       std::function<bool(const std::string&, int)> open_window);
   ~ClientNotifications() override;
   ClientNotifications(const ClientNotifications&) = delete;
@@ -54,8 +54,8 @@ class ClientNotifications : public NotificationPresenter, public NotificationCen
   // notification loads the page afresh.
   void CloseNotificationBrowser();
 
-  // Origins whose pages may show notifications without asking: those of the
-  // allow list, or of the start URL while the list is empty.
+  // Origins whose pages may show notifications without asking (see
+  // NotificationOrigins).
   std::vector<std::string> AllowedOrigins() const;
 
   const std::shared_ptr<Browser>& notification_browser() const { return notification_browser_; }
@@ -75,7 +75,7 @@ class ClientNotifications : public NotificationPresenter, public NotificationCen
   NotificationRegistry* Registry();
 
   FrameWindowRegistry& windows_;
-  NavigationGate& gate_;
+  PageTrust& trust_;
   std::function<bool(const std::string&, int)> open_window_;
   std::shared_ptr<Browser> notification_browser_;
   WindowHandle notification_browser_handle_ = kNullWindowHandle;

@@ -1,15 +1,14 @@
 #include "main/ClientRequest.h"
 
-#include "api/AppObject.h"
 #include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 
 namespace nimbral {
 
-ClientRequest::ClientRequest(FrameWindowRegistry& windows, NavigationGate& gate,
+ClientRequest::ClientRequest(FrameWindowRegistry& windows, PageTrust& trust,
                              ExternalBrowser& external)
-    : windows_(windows), gate_(gate), external_(external) {}
+    : windows_(windows), trust_(trust), external_(external) {}
 
 bool ClientRequest::OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
                                    const std::string& url, NavigationType type, bool is_redirect) {
@@ -17,7 +16,7 @@ bool ClientRequest::OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared
   NIMBRAL_TRACE(kTraceApp) << " ClientHandler::OnBeforeBrowse";
   if (!frame->IsMain()) return false;
   if (is_redirect) {
-    AppObjectImpl::GetInstance()->navigation_policy().AddUrl(url);
+    trust_.Learn(JudgeRedirect(url));
     return false;
   }
   NIMBRAL_TRACE(kTraceApp) << "    URL:" << UrlForLog(url);
@@ -25,7 +24,7 @@ bool ClientRequest::OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared
     case NavigationType::kOther:
       return OnOtherNavigation(browser, *frame, url);
     case NavigationType::kLinkClicked:
-      if (gate_.IsNavigationAllowed(url, false)) return false;
+      if (trust_.AdmitNavigation(url, false)) return false;
       OpenExternally(url);
       return true;
     default:
@@ -38,15 +37,17 @@ bool ClientRequest::OnOtherNavigation(const std::shared_ptr<Browser>& browser, F
   BrowserFrameWindow* window = windows_.Find(browser->GetWindowHandle());
   if (!window || !window->HasNavBar()) return false;
   if (!frame.GetURL().empty()) {
-    // Loads in place. Only an address typed into the URL field joins the app
-    // domain: a page's script cannot make another origin trusted by going there.
-    if (!url.empty() && window->TakeTypedNavigation(url)) {
+    // Loads in place. Asking the window whether the person typed the address
+    // uses up what was typed, so it is asked only for a non-empty address here.
+    const TrustAnswer answer =
+        JudgeLoadInPlace(url, !url.empty() && window->TakeTypedNavigation(url));
+    if (answer.learns) {
       NIMBRAL_TRACE(kTraceApp) << "    Adding url to app domain (entered by url bar)";
-      AppObjectImpl::GetInstance()->navigation_policy().AddUrl(url);
+      trust_.Learn(answer);
     }
     return false;
   }
-  if (gate_.IsNavigationAllowed(url, false)) return false;
+  if (trust_.AdmitNavigation(url, false)) return false;
   NIMBRAL_TRACE(kTraceApp) << "    Not in this domain. Scheduling browser to close.";
   // Closed after the decision: closing runs the window's close callback in
   // the page, which cannot answer while its navigation waits to be decided.

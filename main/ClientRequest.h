@@ -2,18 +2,18 @@
 
 #include "engine/Client.h"
 #include "main/FrameWindowRegistry.h"
-#include "main/NavigationGate.h"
 #include "platform/ExternalBrowser.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 
-// Where main-frame navigations may go. A clicked link outside the allow
-// list opens in the default web browser instead; a server redirect is
-// trusted and its target added to the list; a URL typed into a window's
-// navigation bar is added too. UI thread.
+// Where main-frame navigations may go, by the trust rules: a clicked link
+// outside the allow list opens in the default web browser instead; a server
+// redirect is trusted and its target learned; a URL typed into a window's
+// navigation bar is learned too. UI thread.
 class ClientRequest : public RequestHandler {
  public:
-  ClientRequest(FrameWindowRegistry& windows, NavigationGate& gate, ExternalBrowser& external);
+  ClientRequest(FrameWindowRegistry& windows, PageTrust& trust, ExternalBrowser& external);
 
   bool OnBeforeBrowse(std::shared_ptr<Browser> browser, std::shared_ptr<Frame> frame,
                       const std::string& url, NavigationType type, bool is_redirect) override;
@@ -24,7 +24,7 @@ class ClientRequest : public RequestHandler {
   void OpenExternally(const std::string& url);
 
   FrameWindowRegistry& windows_;
-  NavigationGate& gate_;
+  PageTrust& trust_;
   ExternalBrowser& external_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
+#include "engine/Url.h"
 #include "engine/WebUrlRequest.h"
 
 namespace nimbral {
@@ -136,7 +137,7 @@ void LoadNotificationIcon(const std::string& url, size_t max_bytes, Done done) {
     DecodeDataUrl(url, max_bytes, &bytes);
     return done(bytes);
   }
-  if (url.empty() || !IsWebRequestScheme(url)) return done(std::string());
+  if (url.empty() || !IsWebUrl(url)) return done(std::string());
   auto download = std::make_shared<IconDownload>(url, max_bytes, std::move(done));
   download->Start(download);
 }

@@ -18,14 +18,14 @@ int64_t SteadyMs() {
 
 }  // namespace
 
-PopupPolicy::PopupPolicy(Engine& engine, FrameWindowRegistry& windows, NavigationGate& gate,
+PopupPolicy::PopupPolicy(Engine& engine, FrameWindowRegistry& windows, PageTrust& trust,
                          ExternalBrowser& external)
-    : engine_(engine), windows_(windows), gate_(gate), external_(external) {}
+    : engine_(engine), windows_(windows), trust_(trust), external_(external) {}
 
 bool PopupPolicy::OnBeforePopup(const std::string& url, const PopupFeatures& features,
                                 WindowInfo* info) {
   NIMBRAL_REQUIRE_UI_THREAD();
-  if (!url.empty() && features.menubar_visible && !gate_.IsNavigationAllowed(url, false)) {
+  if (!trust_.Admit(JudgePopup(trust_.facts(), url, features.menubar_visible))) {
     if (MayOpenExternally(url, features)) OpenExternally(url);
     return true;
   }

@@ -6,18 +6,18 @@
 #include "engine/Client.h"
 #include "engine/Engine.h"
 #include "main/FrameWindowRegistry.h"
-#include "main/NavigationGate.h"
 #include "platform/ExternalBrowser.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 
-// Decides about the windows pages open. A window that looks like a full
-// browser window (visible menu bar) on a site outside the allow list opens in
-// the user's default web browser instead; every other one becomes a hidden
-// popup frame window, shown once its page has loaded. UI thread.
+// Decides about the windows pages open. A window the trust rules keep out
+// (JudgePopup) opens in the user's default web browser instead; every other
+// one becomes a hidden popup frame window, shown once its page has loaded.
+// UI thread.
 class PopupPolicy {
  public:
-  PopupPolicy(Engine& engine, FrameWindowRegistry& windows, NavigationGate& gate,
+  PopupPolicy(Engine& engine, FrameWindowRegistry& windows, PageTrust& trust,
               ExternalBrowser& external);
 
   // True refuses the window; false has `info->parent` set to the new frame window.
@@ -35,7 +35,7 @@ class PopupPolicy {
 
   Engine& engine_;
   FrameWindowRegistry& windows_;
-  NavigationGate& gate_;
+  PageTrust& trust_;
   ExternalBrowser& external_;
 };
 

@@ -7,7 +7,6 @@
 #include "api/AppObject.h"
 #include "api/CaptureObject.h"
 #include "api/NetworkServicesInstance.h"
-#include "api/PageTrust.h"
 #include "api/ScriptInstaller.h"
 #include "bridge/host/BridgeHost.h"
 #include "bridge/host/BridgeServer.h"
@@ -32,6 +31,7 @@
 #include "main/AppSchemeHandler.h"
 #include "main/ApplicationMenuActions.h"
 #include "main/ClientHandler.h"
+#include "main/HostPageRecords.h"
 #include "main/HostTermination.h"
 #include "main/MainWindowPlacement.h"
 #include "main/NimbralApplication.h"
@@ -59,6 +59,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "platform/UpdatePresenter.h"
+#include "trust/PageTrust.h"
 
 namespace {
 
@@ -210,7 +211,10 @@ int main(int argc, char* argv[]) {
   // Every new script context of every page gets the host's script objects.
   BridgeHost::GetInstance()->SetContextCreatedHook(&OnScriptContextCreated);
   SetWindowObjectSource(&WindowObjectForFrame);
-  SetPageCheck(&IsTrustedPage);
+  // Only trusted pages get them; the bridge takes a main frame's address from
+  // the host's own records.
+  BridgeHost::GetInstance()->set_host_page_urls(new HostPageRecords());  // kept until exit
+  SetPageCheck([](const ScriptFrame& frame) { return PageTrust::GetInstance()->AdmitPage(frame); });
   // With switch `logging` the pages' console messages go to the console log.
   if (command_line.HasSwitch("logging")) {
     static ConsoleLog* const console_log = new ConsoleLog(config->GetDataPath("console.log"));

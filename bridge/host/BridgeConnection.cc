@@ -2,8 +2,6 @@
 
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
-#include "engine/PageNavigations.h"
-#include "engine/PageOpeners.h"
 #include "engine/Tasks.h"
 
 namespace nimbral {
@@ -128,21 +126,14 @@ ScriptFrame BridgeConnection::FrameOfContext(const wire::msg::ContextCreated& me
   frame.url = message.frame_url;
   frame.reported_url = frame.url;
   // For main frames the host's own records say which page this is; the web
-  // process's word for it is not trusted. The view may still show the
-  // previous document: an address the host let this page go to counts too.
-  if (frame.is_main) {
+  // process's word for it is not trusted.
+  if (frame.is_main && host_page_urls_) {
     std::string host_url;
-    bool known = page_url_source_ && page_url_source_(frame.page_id, &host_url);
-    if (!(known && host_url == frame.reported_url) &&
-        PageNavigations::GetInstance()->WasApproved(frame.page_id, frame.reported_url)) {
-      host_url = frame.reported_url;
-      known = true;
-    }
-    if (known) {
+    if (host_page_urls_->KnownUrl(frame.page_id, frame.reported_url, &host_url)) {
       frame.url = host_url;
       frame.url_known_to_host = true;
     }
-    frame.has_opener = PageOpeners::GetInstance()->Find(frame.page_id, &frame.opener_url);
+    frame.has_opener = host_page_urls_->OpenerUrl(frame.page_id, &frame.opener_url);
   }
   return frame;
 }

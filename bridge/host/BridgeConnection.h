@@ -10,6 +10,7 @@
 #include "bridge/host/CefV8.h"
 #include "bridge/host/HostCodec.h"
 #include "bridge/host/HostDispatcher.h"
+#include "bridge/host/HostPageUrls.h"
 #include "bridge/protocol/Channel.h"
 #include "engine/ScriptDialog.h"
 
@@ -31,8 +32,6 @@ class BridgeConnection : public wire::Channel::Delegate,
   using ClosedHook = std::function<void(BridgeConnection*)>;
   using DialogHook = HostDispatcher::DialogHook;
   using UiPump = HostDispatcher::UiPump;
-  // The URL the host's view of a page shows; false when the page is unknown.
-  using PageUrlSource = std::function<bool(uint64_t page_id, std::string* url)>;
   using ConsoleHook = HostDispatcher::ConsoleHook;
 
   BridgeConnection(int fd, std::string token, int call_timeout_ms);
@@ -44,7 +43,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   void set_closed_hook(ClosedHook hook) { closed_ = std::move(hook); }
   void set_dialog_hook(DialogHook hook) { requests_.set_dialog_hook(std::move(hook)); }
   void set_ui_pump(UiPump pump) { requests_.set_ui_pump(std::move(pump)); }
-  void set_page_url_source(PageUrlSource source) { page_url_source_ = std::move(source); }
+  void set_host_page_urls(const HostPageUrls* urls) { host_page_urls_ = urls; }
   void set_console_hook(ConsoleHook hook) { requests_.set_console_hook(std::move(hook)); }
 
   // Serves what the web process has sent (call when the socket is readable).
@@ -114,7 +113,7 @@ class BridgeConnection : public wire::Channel::Delegate,
   bool authenticated_ = false;
   std::map<uint32_t, std::shared_ptr<BridgeContext>> contexts_;
   ClosedHook closed_;
-  PageUrlSource page_url_source_;
+  const HostPageUrls* host_page_urls_ = nullptr;
   int call_timeout_ms_ = 0;
   HostCodec codec_;
   HostDispatcher requests_;

@@ -71,6 +71,11 @@ void BridgeHost::SetContextCreatedHook(BridgeConnection::ContextCreatedHook hook
   context_created_ = std::move(hook);
 }
 
+void BridgeHost::set_host_page_urls(const HostPageUrls* urls) {
+  host_page_urls_ = urls;
+  for (const auto& entry : connections_) entry.second->set_host_page_urls(urls);
+}
+
 std::shared_ptr<BridgeConnection> BridgeHost::AddConnection(int fd) {
   auto connection = std::make_shared<BridgeConnection>(fd, token(), call_timeout_ms_);
   connection->set_context_created_hook([this](CefRefPtr<CefV8Context> context) {
@@ -93,9 +98,7 @@ std::shared_ptr<BridgeConnection> BridgeHost::AddConnection(int fd) {
     pump(timeout_ms, done);
     return true;
   });
-  connection->set_page_url_source([this](uint64_t page_id, std::string* url) {
-    return page_url_source_ && page_url_source_(page_id, url);
-  });
+  connection->set_host_page_urls(host_page_urls_);
   connections_[connection.get()] = connection;
   return connection;
 }

@@ -42,10 +42,9 @@ class BridgeHost {
   // page waits until the host's call times out. The engine's pump (SetUiPump).
   using UiPump = nimbral::UiPump;
   void set_ui_pump(UiPump pump) { SetUiPump(std::move(pump)); }
-  // Tells the URL the host's view of a page shows (set by the engine).
-  void set_page_url_source(BridgeConnection::PageUrlSource source) {
-    page_url_source_ = std::move(source);
-  }
+  // What the host knows of its pages' addresses (set by the host at start);
+  // without it no main frame's address counts as known to the host.
+  void set_host_page_urls(const HostPageUrls* urls);
 
   // Takes a connected socket from a web process (or a test's socket pair).
   std::shared_ptr<BridgeConnection> AddConnection(int fd);
@@ -62,7 +61,7 @@ class BridgeHost {
 
   std::string token_;
   int call_timeout_ms_;
-  BridgeConnection::PageUrlSource page_url_source_;
+  const HostPageUrls* host_page_urls_ = nullptr;
   BridgeConnection::ContextCreatedHook context_created_;
   BridgeConnection::ConsoleHook console_;
   std::map<BridgeConnection*, std::shared_ptr<BridgeConnection>> connections_;

@@ -9,6 +9,7 @@
 #include "core/NimbralSwitches.h"
 #include "engine/Client.h"
 #include "engine/Tasks.h"
+#include "engine/Url.h"
 #include "engine/gtk/NetError_gtk.h"
 
 namespace nimbral {
@@ -62,7 +63,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
   void Start() {
     NIMBRAL_TRACE(kTraceApp) << "WebUrlRequestGtk::Start " << request_.method << " "
                              << UrlForLog(request_.url);
-    if (!IsWebRequestScheme(request_.url)) return FailLater(kNetErrorUnknownUrlScheme);
+    if (!IsWebUrl(request_.url)) return FailLater(kNetErrorUnknownUrlScheme);
     message_ = soup_message_new(request_.method.c_str(), request_.url.c_str());
     if (!message_) return FailLater(kNetErrorFailed);
     webkit_cookie_manager_get_all_cookies(cookies_, cancellable_, &WebUrlRequestGtk::OnCookies,
@@ -175,7 +176,7 @@ class WebUrlRequestGtk : public WebUrlRequest,
     GUri* next = g_uri_parse_relative(soup_message_get_uri(message_), location,
                                       static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
     char* next_text = next ? g_uri_to_string(next) : nullptr;
-    bool usable = next_text && IsWebRequestScheme(next_text);
+    bool usable = next_text && IsWebUrl(next_text);
     g_free(next_text);
     if (!usable) {
       if (next) g_uri_unref(next);

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/LogUrl.h"
-#include "core/NavigationPolicyController.h"
 #include "core/UrlScheme.h"
+#include "trust/NavigationPolicyController.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);

@@ -17,6 +17,7 @@
 #include "tests/fakes/FakeExternalBrowser.h"
 #include "tests/fakes/InlineFileThread.h"
 #include "tests/fakes/ScopedTempDir.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 namespace {
@@ -144,7 +145,7 @@ class BeforeBrowseTest : public ::testing::Test {
  protected:
   BeforeBrowseTest() {
     AppObjectImpl::GetInstance()->ResetForTesting();
-    AppObjectImpl::GetInstance()->navigation_policy().AddUrl("http://chat.example/app/");
+    PageTrust::GetInstance()->LearnUrl("http://chat.example/app/");
     handler_->CreateBrowserWindow("http://chat.example/app/", kMainWindowType);
     browser_ = engine_.browsers[0];
     browser_->frame->url = "http://chat.example/app/";

@@ -1,5 +1,4 @@
 #include "main/ClientHandler.h"
-#include "main/NavigationGate.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "tests/fakes/FakeEngine.h"
 #include "tests/fakes/FakeExternalBrowser.h"
 #include "tests/fakes/InlineFileThread.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 namespace {
@@ -71,7 +71,7 @@ class PopupTest : public ::testing::Test {
     handler_->CreateBrowserWindow("http://chat.example/app/", kMainWindowType);
     main_ = engine_.browsers[0];
     // The main page's address teaches the allow list its site.
-    EXPECT_TRUE(handler_->IsNavigationAllowed("http://chat.example/app/", false));
+    EXPECT_TRUE(PageTrust::GetInstance()->AdmitNavigation("http://chat.example/app/", false));
   }
   ~PopupTest() override { AppObjectImpl::GetInstance()->ResetForTesting(); }
 
@@ -138,12 +138,12 @@ TEST_F(PopupTest, TheDefaultBrowserOpensOnlyOncePerUserGesture) {
 
 TEST(NavigationGateTest, BlankPagesAreNeverLearned) {
   AppObjectImpl::GetInstance()->ResetForTesting();
-  NavigationGate gate(*AppObjectImpl::GetInstance());
-  EXPECT_TRUE(gate.IsNavigationAllowed("about:blank", false));
-  EXPECT_TRUE(gate.IsNavigationAllowed("", false));
-  EXPECT_TRUE(AppObjectImpl::GetInstance()->navigation_policy().IsEmpty());
-  EXPECT_TRUE(gate.IsNavigationAllowed("http://chat.example/app/", false));
-  EXPECT_FALSE(gate.IsNavigationAllowed("https://elsewhere.example/", false));
+  PageTrust& gate = *PageTrust::GetInstance();
+  EXPECT_TRUE(gate.AdmitNavigation("about:blank", false));
+  EXPECT_TRUE(gate.AdmitNavigation("", false));
+  EXPECT_TRUE(PageTrust::GetInstance()->allow_list().IsEmpty());
+  EXPECT_TRUE(gate.AdmitNavigation("http://chat.example/app/", false));
+  EXPECT_FALSE(gate.AdmitNavigation("https://elsewhere.example/", false));
   AppObjectImpl::GetInstance()->ResetForTesting();
 }
 
@@ -170,19 +170,19 @@ TEST_F(PopupTest, PopupWindowStaysHiddenUntilItsPageHasLoaded) {
 }
 
 TEST_F(PopupTest, InternalAndBlankWindowPagesAreAllowed) {
-  AppObjectImpl::GetInstance()->set_blank_window_url(std::string("https://blank.example/w"));
-  EXPECT_TRUE(handler_->IsNavigationAllowed("app://nonet/content.html", false));
-  EXPECT_TRUE(handler_->IsNavigationAllowed("https://blank.example/w", false));
-  EXPECT_FALSE(handler_->IsNavigationAllowed("https://blank.example/other", false));
+  PageTrust::GetInstance()->set_blank_window_url(std::string("https://blank.example/w"));
+  EXPECT_TRUE(PageTrust::GetInstance()->AdmitNavigation("app://nonet/content.html", false));
+  EXPECT_TRUE(PageTrust::GetInstance()->AdmitNavigation("https://blank.example/w", false));
+  EXPECT_FALSE(PageTrust::GetInstance()->AdmitNavigation("https://blank.example/other", false));
 }
 
 TEST(NavigationGateTest, AnEmptyAllowListLearnsTheFirstUrl) {
   AppObjectImpl& app = *AppObjectImpl::GetInstance();
   app.ResetForTesting();
-  NavigationGate gate(app);
-  EXPECT_TRUE(gate.IsNavigationAllowed("https://one.example/app/index.html", false));
-  EXPECT_TRUE(gate.IsNavigationAllowed("https://one.example/app/other.html", false));
-  EXPECT_FALSE(gate.IsNavigationAllowed("https://two.example/app/index.html", false));
+  PageTrust& gate = *PageTrust::GetInstance();
+  EXPECT_TRUE(gate.AdmitNavigation("https://one.example/app/index.html", false));
+  EXPECT_TRUE(gate.AdmitNavigation("https://one.example/app/other.html", false));
+  EXPECT_FALSE(gate.AdmitNavigation("https://two.example/app/index.html", false));
   app.ResetForTesting();
 }
 

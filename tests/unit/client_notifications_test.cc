@@ -12,6 +12,7 @@
 #include "platform/DesktopToasterView.h"
 #include "tests/fakes/FakeDesktopNotifier.h"
 #include "tests/fakes/FakeEngine.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 namespace {
@@ -61,7 +62,8 @@ class ClientNotificationsTest : public ::testing::Test {
     handler_->CreateBrowserWindow("http://chat.example/app/", kMainWindowType);
     main_ = engine_.browsers[0];
     engine_.CommitLoad(*main_, "http://chat.example/app/");
-    handler_->IsNavigationAllowed("http://chat.example/app/", false);  // teaches the allow list
+    // Teaches the allow list.
+    PageTrust::GetInstance()->AdmitNavigation("http://chat.example/app/", false);
   }
   void TearDown() override {
     if (std::shared_ptr<ToasterView> left = ToasterController::CurrentView()) {

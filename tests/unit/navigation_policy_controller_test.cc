@@ -1,4 +1,4 @@
-#include "core/NavigationPolicyController.h"
+#include "trust/NavigationPolicyController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "api/AppObject.h"
-#include "api/PageTrust.h"
 #include "engine/PageNavigations.h"
 #include "engine/PageOpeners.h"
+#include "engine/PageViewUrls.h"
+#include "main/HostPageRecords.h"
+#include "trust/PageTrust.h"
 
 namespace nimbral {
 namespace {
@@ -20,9 +22,9 @@ ScriptFrame Frame(const std::string& url, bool known = true, bool is_main = true
 TEST(PageTrustTest, OnlyPagesTheHostKnowsAndAllowsGetObjects) {
   AppObjectImpl::GetInstance()->ResetForTesting();
   // A blank document is trusted but never learned; the first real page is.
-  EXPECT_TRUE(IsTrustedPage(Frame("about:blank")));
-  EXPECT_TRUE(AppObjectImpl::GetInstance()->navigation_policy().IsEmpty());
-  EXPECT_TRUE(IsTrustedPage(Frame("http://chat.example/app/?token=1")));
+  EXPECT_TRUE(PageTrust::GetInstance()->AdmitPage(Frame("about:blank")));
+  EXPECT_TRUE(PageTrust::GetInstance()->allow_list().IsEmpty());
+  EXPECT_TRUE(PageTrust::GetInstance()->AdmitPage(Frame("http://chat.example/app/?token=1")));
   struct {
     ScriptFrame frame;
     bool trusted;
@@ -34,13 +36,14 @@ TEST(PageTrustTest, OnlyPagesTheHostKnowsAndAllowsGetObjects) {
       {Frame("http://chat.example/app/", false), false},        // the web process's word only
       {Frame("", false), true},                                 // a popup not placed yet
   };
-  for (const auto& c : cases) EXPECT_EQ(IsTrustedPage(c.frame), c.trusted) << c.frame.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(PageTrust::GetInstance()->AdmitPage(c.frame), c.trusted) << c.frame.url;
   AppObjectImpl::GetInstance()->ResetForTesting();
 }
 
 TEST(PageTrustTest, ANewWindowIsTrustedOnlyAsFarAsItsOpener) {
   AppObjectImpl::GetInstance()->ResetForTesting();
-  ASSERT_TRUE(IsTrustedPage(Frame("http://chat.example/app/")));
+  ASSERT_TRUE(PageTrust::GetInstance()->AdmitPage(Frame("http://chat.example/app/")));
   struct {
     std::string opener_url;
     bool known;
@@ -58,15 +61,16 @@ TEST(PageTrustTest, ANewWindowIsTrustedOnlyAsFarAsItsOpener) {
     ScriptFrame frame = Frame("about:blank", c.known);
     frame.has_opener = true;
     frame.opener_url = c.opener_url;
-    EXPECT_EQ(IsTrustedPage(frame), c.trusted) << c.opener_url << " " << c.known;
+    EXPECT_EQ(PageTrust::GetInstance()->AdmitPage(frame), c.trusted)
+        << c.opener_url << " " << c.known;
   }
   // Asking about an opener learns nothing.
   AppObjectImpl::GetInstance()->ResetForTesting();
   ScriptFrame frame = Frame("about:blank");
   frame.has_opener = true;
   frame.opener_url = "http://evil.example/";
-  EXPECT_FALSE(IsTrustedPage(frame));
-  EXPECT_TRUE(AppObjectImpl::GetInstance()->navigation_policy().IsEmpty());
+  EXPECT_FALSE(PageTrust::GetInstance()->AdmitPage(frame));
+  EXPECT_TRUE(PageTrust::GetInstance()->allow_list().IsEmpty());
   AppObjectImpl::GetInstance()->ResetForTesting();
 }
 
@@ -75,11 +79,11 @@ TEST(PageTrustTest, ADocumentTheViewHasNotCaughtUpWithIsJudgedByItsOwnAddress) {
   // Before anything is learned, a start page may have moved within its origin only.
   ScriptFrame left = Frame("http://chat.example/app/");
   left.reported_url = "http://evil.example/";
-  EXPECT_FALSE(IsTrustedPage(left));
-  EXPECT_TRUE(AppObjectImpl::GetInstance()->navigation_policy().IsEmpty());
+  EXPECT_FALSE(PageTrust::GetInstance()->AdmitPage(left));
+  EXPECT_TRUE(PageTrust::GetInstance()->allow_list().IsEmpty());
   ScriptFrame first = Frame("http://chat.example/app/");
   first.reported_url = "http://chat.example/app/index.html";
-  EXPECT_TRUE(IsTrustedPage(first));
+  EXPECT_TRUE(PageTrust::GetInstance()->AdmitPage(first));
   struct {
     std::string view_url;
     std::string reported_url;
@@ -95,7 +99,8 @@ TEST(PageTrustTest, ADocumentTheViewHasNotCaughtUpWithIsJudgedByItsOwnAddress) {
   for (const auto& c : cases) {
     ScriptFrame frame = Frame(c.view_url);
     frame.reported_url = c.reported_url;
-    EXPECT_EQ(IsTrustedPage(frame), c.trusted) << c.view_url << " / " << c.reported_url;
+    EXPECT_EQ(PageTrust::GetInstance()->AdmitPage(frame), c.trusted)
+        << c.view_url << " / " << c.reported_url;
   }
   AppObjectImpl::GetInstance()->ResetForTesting();
 }
@@ -128,6 +133,35 @@ TEST(PageNavigationsTest, RecentApprovedAddressesAreKnownPerPage) {
   EXPECT_FALSE(navigations.WasApproved(2, "http://chat.example/0"));  // only the last few
   navigations.Forget(1);
   EXPECT_FALSE(navigations.WasApproved(1, "http://chat.example/app/"));
+}
+
+// The host's records as the bridge asks them: the view's address, the
+// navigations the UI process approved, the page that opened a window.
+TEST(HostPageRecordsTest, AnswerFromTheViewsTheApprovedNavigationsAndTheOpeners) {
+  SetPageViewUrlLookup([](uint64_t page_id, std::string* url) {
+    if (page_id != 7) return false;
+    *url = "http://chat.example/app/";
+    return true;
+  });
+  PageNavigations::GetInstance()->NoteApproved(7, "http://chat.example/app/room");
+  PageNavigations::GetInstance()->NoteApproved(8, "http://chat.example/app/new");
+  PageOpeners::GetInstance()->Note(8, 7, "http://chat.example/app/");
+  HostPageRecords records;
+  std::string url;
+  ASSERT_TRUE(records.KnownUrl(7, "http://evil.example/", &url));
+  EXPECT_EQ(url, "http://chat.example/app/");  // the view, not the web process
+  ASSERT_TRUE(records.KnownUrl(7, "http://chat.example/app/room", &url));
+  EXPECT_EQ(url, "http://chat.example/app/room");  // approved, the view not there yet
+  ASSERT_TRUE(records.KnownUrl(8, "http://chat.example/app/new", &url));
+  EXPECT_EQ(url, "http://chat.example/app/new");
+  EXPECT_FALSE(records.KnownUrl(8, "http://evil.example/", &url));
+  ASSERT_TRUE(records.OpenerUrl(8, &url));
+  EXPECT_EQ(url, "http://chat.example/app/");
+  EXPECT_FALSE(records.OpenerUrl(7, &url));
+  SetPageViewUrlLookup(nullptr);
+  PageNavigations::GetInstance()->Forget(7);
+  PageNavigations::GetInstance()->Forget(8);
+  PageOpeners::GetInstance()->Forget(8);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "bridge/host/BridgeServer.h"
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "engine/PageViewUrls.h"
 #include "engine/gtk/PageView_gtk.h"
 
 namespace nimbral {
@@ -58,7 +59,7 @@ std::unique_ptr<WebProcessEndpoint> CreateBridgeServer() {
 }
 
 BridgeServerGtk::BridgeServerGtk() {
-  BridgeHost::GetInstance()->set_page_url_source(&ViewUrlOfPage);
+  SetPageViewUrlLookup(&ViewUrlOfPage);
   std::string reason;
   if (!Listen(&reason)) {
     NIMBRAL_LOG(kLogError) << "BridgeServerGtk::Listen cannot open the bridge socket: " << reason

@@ -1,9 +1,9 @@
-#include "core/NavigationPolicyController.h"
+#include "trust/NavigationPolicyController.h"
 
 #include <algorithm>
 
-#include "core/NimbralSwitches.h"
 #include "core/LogUrl.h"
+#include "core/NimbralSwitches.h"
 
 namespace nimbral {
 namespace {
@@ -63,7 +63,8 @@ bool NavigationPolicyController::IsUrlAllowed(const std::string& url, bool prefi
     if (!allowed && prefix_mode && StartsWith(key, text)) continue;
     return allowed;
   }
-  NIMBRAL_TRACE(kTraceAppDomain) << "URL: " << UrlForLog(url) << "  shortened to: " << UrlForLog(text)
+  NIMBRAL_TRACE(kTraceAppDomain) << "URL: " << UrlForLog(url)
+                                 << "  shortened to: " << UrlForLog(text)
                                  << "  has no matches in domain-path set.";
   return false;
 }
