@@ -1,14 +1,15 @@
 #include "api/AppObject.h"
 
 #include <climits>
+#include <cstring>
 
 #include "api/AppMenus.h"
 #include "api/AppWindowList.h"
-#include "api/BridgeUtil.h"
 #include "api/DockTileObject.h"
 #include "api/EventObject.h"
 #include "api/NetworkServicesInstance.h"
 #include "api/NotificationsObject.h"
+#include "api/ScriptBinding.h"
 #include "core/AppConfig.h"
 #include "core/AutostartEntry.h"
 #include "core/AvailableUpdate.h"
@@ -25,274 +26,153 @@ const char* const kHostVersion = kProductVersion;
 
 namespace {
 
-enum AppMember {
-  kAddInternalUrl,
-  kAppWindows,
-  kAutolaunch,
-  kBlankWindowUrl,
-  kCalc,
-  kClientArgs,
-  kDockIcon,
-  kDockMenu,
-  kInfo,
-  kLog,
-  kMainUrl,
-  kMenu,
-  kName,
-  kRemoveInternalUrl,
-  kSetNotificationOptions,
-  kTerminate,
-  kValidityId,
-};
-
-const MemberEntry kAppMembers[] = {
-    {"addInternalUrl", kMemberFunction},
-    {"appWindows", kMemberReadOnlyProperty},
-    {"autolaunch", kMemberReadWriteProperty},
-    {"blankWindowUrl", kMemberReadWriteProperty},
-    {"calc", kMemberFunction},
-    {"clientArgs", kMemberReadOnlyProperty},
-    {"dockIcon", kMemberReadOnlyProperty},
-    {"dockMenu", kMemberReadOnlyProperty},
-    {"info", kMemberReadOnlyProperty},
-    {"log", kMemberFunction},
-    {"mainUrl", kMemberReadOnlyProperty},
-    {"menu", kMemberReadWriteProperty},
-    {"name", kMemberReadOnlyProperty},
-    {"removeInternalUrl", kMemberFunction},
-    {"setNotificationOptions", kMemberFunction},
-    {"terminate", kMemberFunction},
-    {"validityId", kMemberReadOnlyProperty},
-};
-const int kAppMemberCount = sizeof(kAppMembers) / sizeof(kAppMembers[0]);
-static_assert(sizeof(kAppMembers) / sizeof(kAppMembers[0]) == 17, "the app table has 17 rows");
-
-enum InfoMember { kInfoName, kInfoUpdate, kInfoVersion };
-const MemberEntry kInfoMembers[] = {
-    {"name", kMemberReadOnlyProperty},
-    {"update", kMemberReadOnlyProperty},
-    {"version", kMemberReadOnlyProperty},
-};
-
-enum UpdateMember { kUpdateInstall, kUpdateVersion };
-const MemberEntry kUpdateMembers[] = {
-    {"install", kMemberFunction},
-    {"version", kMemberReadOnlyProperty},
-};
-
 const char* const kInfoName_ = kProductName;
 const char* const kInfoVersion_ = kProductVersion;
 
-bool IsSingleString(const CefV8ValueList& arguments) {
-  return arguments.size() == 1 && arguments[0]->IsString();
-}
+bool IsSingleString(const ScriptCall& call) { return call.size() == 1 && call[0]->IsString(); }
 
 // Integer division truncated toward zero; the two undefined cases raise.
-void Calc(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval, CefString& exception) {
-  if (arguments.size() != 2) return SetException(exception, kInvalidArgumentCount);
-  if (!arguments[0]->IsInt() || !arguments[1]->IsInt()) {
-    return SetException(exception, kInvalidArgumentType);
-  }
-  int32_t a = arguments[0]->GetIntValue();
-  int32_t b = arguments[1]->GetIntValue();
-  if (b == 0) return SetException(exception, "division by zero");
-  if (a == INT_MIN && b == -1) return SetException(exception, "integer overflow");
-  retval = CefV8Value::CreateInt(a / b);
+void Calc(AppObjectImpl&, ScriptCall& call) {
+  int32_t a = call.Int(0);
+  int32_t b = call.Int(1);
+  if (b == 0) return call.Throw("division by zero");
+  if (a == INT_MIN && b == -1) return call.Throw("integer overflow");
+  call.Return(CefV8Value::CreateInt(a / b));
 }
 
-// The update object: one handler and accessor for the process.
-class UpdateObject : public CefV8Handler, public CefV8Accessor {
- public:
-  static CefRefPtr<CefV8Value> Create() {
-    static std::shared_ptr<UpdateObject> instance = std::make_shared<UpdateObject>();
-    CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(instance);
-    AddMembers(object, kUpdateMembers, 2, instance);
-    return object;
-  }
+// Nothing is installed in place: the new version's page opens in the web
+// browser, where the person downloads it.
+void InstallUpdate(NoState&, ScriptCall& call) {
+  const AvailableUpdate& update = GetAvailableUpdate();
+  if (update.version.empty()) return call.Throw("No update available");
+  std::string page = update.page_url;
+  PostTask(ThreadId::kFile, [page]() { ExternalBrowser::Default().OpenUrl(page); });
+}
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateInstall) return false;
-    const AvailableUpdate& update = GetAvailableUpdate();
-    if (update.version.empty()) {
-      SetException(exception, "No update available");
-      return true;
-    }
-    // Nothing is installed in place: the new version's page opens in the
-    // web browser, where the person downloads it.
-    std::string page = update.page_url;
-    PostTask(ThreadId::kFile, [page]() { ExternalBrowser::Default().OpenUrl(page); });
-    return true;
-  }
+CefRefPtr<CefV8Value> UpdateVersion(NoState&) {
+  const AvailableUpdate& update = GetAvailableUpdate();
+  return update.version.empty() ? CefV8Value::CreateUndefined()
+                                : CefV8Value::CreateString(MakeString(update.version));
+}
 
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    if (FindMember(kUpdateMembers, 2, ToUtf8(name).c_str()) != kUpdateVersion) return false;
-    const AvailableUpdate& update = GetAvailableUpdate();
-    retval = update.version.empty() ? CefV8Value::CreateUndefined()
-                                    : CefV8Value::CreateString(MakeString(update.version));
-    return true;
-  }
-
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    return false;
-  }
+constexpr ScriptMember<NoState> kUpdateMembers[] = {
+    ScriptMember<NoState>::Function("install", &InstallUpdate),
+    ScriptMember<NoState>::ReadOnly("version", &UpdateVersion),
 };
+static_assert(IsSortedTable(kUpdateMembers), "sorted by name");
 
-// The info object's accessor, one for the process.
-class InfoAccessor : public CefV8Accessor {
- public:
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    switch (FindMember(kInfoMembers, 3, ToUtf8(name).c_str())) {
-      case kInfoName:
-        retval = CefV8Value::CreateString(MakeString(kInfoName_));
-        return true;
-      case kInfoUpdate:
-        retval = UpdateObject::Create();
-        return true;
-      case kInfoVersion:
-        retval = CefV8Value::CreateString(MakeString(kInfoVersion_));
-        return true;
-      default:
-        return false;
-    }
-  }
+// The update object: one binder for the process.
+CefRefPtr<CefV8Value> CreateUpdateObject() {
+  static auto binder = MakeScriptBinder(kUpdateMembers, NoState::Instance());
+  return binder->CreateObject();
+}
 
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    return false;
-  }
+constexpr ScriptMember<NoState> kInfoMembers[] = {
+    ScriptMember<NoState>::ReadOnly(
+        "name", [](NoState&) { return CefV8Value::CreateString(MakeString(kInfoName_)); }),
+    ScriptMember<NoState>::ReadOnly("update", [](NoState&) { return CreateUpdateObject(); }),
+    ScriptMember<NoState>::ReadOnly(
+        "version", [](NoState&) { return CefV8Value::CreateString(MakeString(kInfoVersion_)); }),
 };
+static_assert(IsSortedTable(kInfoMembers), "sorted by name");
 
 }  // namespace
 
 CefRefPtr<CefV8Value> CreateInfoObject() {
-  static std::shared_ptr<InfoAccessor> accessor = std::make_shared<InfoAccessor>();
-  CefRefPtr<CefV8Value> info = CefV8Value::CreateObject(accessor);
-  AddMembers(info, kInfoMembers, 3, nullptr);
-  return info;
+  static auto binder = MakeScriptBinder(kInfoMembers, NoState::Instance());
+  return binder->CreateObject();
 }
 
-class AppObjectImpl::Handler : public CefV8Handler {
- public:
-  explicit Handler(AppObjectImpl* app) : app_(app) {}
-
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    std::string member = ToUtf8(name);
-    int index = FindMember(kAppMembers, kAppMemberCount, member.c_str());
-    if (index < 0 || kAppMembers[index].kind != kMemberFunction) return false;
-    if (index != kLog) {
-      NIMBRAL_TRACE(kTraceApp) << "AppObject:TheV8Handler::Execute \"" << member << "\"";
-    }
-    switch (index) {
-      case kAddInternalUrl:
-        if (IsSingleString(arguments)) {
-          PageTrust::GetInstance()->LearnUrl(ToUtf8(arguments[0]->GetStringValue()));
-        }
-        return true;
-      case kRemoveInternalUrl:
-        if (IsSingleString(arguments)) {
-          PageTrust::GetInstance()->ForgetUrl(ToUtf8(arguments[0]->GetStringValue()));
-        }
-        return true;
-      case kCalc:
-        Calc(arguments, retval, exception);
-        return true;
-      case kLog:
-        if (IsSingleString(arguments)) {
-          NIMBRAL_TRACE(kTraceApp) << "CLIENT: " << ToUtf8(arguments[0]->GetStringValue());
-        }
-        return true;
-      case kTerminate:
-        retval = CefV8Value::CreateInt(app_->Terminate());
-        return true;
-      case kSetNotificationOptions:
-        SetNotificationOptions(arguments, exception);
-        return true;
-      default:
-        return false;
-    }
+struct AppObjectImpl::Members {
+  using M = ScriptMember<AppObjectImpl>;
+  static CefRefPtr<CefV8Value> Text(const std::string& text) {
+    return CefV8Value::CreateString(MakeString(text));
   }
+  static const AppConfig& Config() { return *AppConfig::GetInstance(); }
 
- private:
-  AppObjectImpl* app_;
+  static constexpr M kTable[] = {
+      M::Function("addInternalUrl",
+                  [](AppObjectImpl& app, ScriptCall& call) {
+                    if (IsSingleString(call)) PageTrust::GetInstance()->LearnUrl(call.Text(0));
+                  }),
+      M::ReadOnly("appWindows",
+                  [](AppObjectImpl&) { return AppWindowList::GetInstance()->CreateScriptArray(); }),
+      M::ReadWrite(
+          "autolaunch",
+          [](AppObjectImpl&) {
+            return CefV8Value::CreateBool(
+                AutostartEntry::ForCurrentProcess(Config().name()).IsEnabled());
+          },
+          [](AppObjectImpl&, const CefRefPtr<CefV8Value>& value) {
+            if (!AutostartEntry::ForCurrentProcess(Config().name())
+                     .SetEnabled(value->GetBoolValue())) {
+              NIMBRAL_TRACE(kTraceApp) << "AppObject: cannot change the autostart entry";
+            }
+          }),
+      M::ReadWrite(
+          "blankWindowUrl",
+          [](AppObjectImpl&) {
+            return CefV8Value::CreateString(PageTrust::GetInstance()->blank_window_url());
+          },
+          [](AppObjectImpl&, const CefRefPtr<CefV8Value>& value) {
+            PageTrust::GetInstance()->set_blank_window_url(
+                value->IsString() ? value->GetStringValue() : CefString());
+          }),
+      M::Function("calc", Exactly(ArgType::kInt, ArgType::kInt), &Calc),
+      M::ReadOnly("clientArgs",
+                  [](AppObjectImpl&) {
+                    return Text(CommandLine::ForCurrentProcess().GetSwitchValue("clientArgs"));
+                  }),
+      M::ReadOnly(
+          "dockIcon",
+          [](AppObjectImpl&) { return DockTileObject::GetInstance()->CreateScriptValue(); }),
+      M::ReadOnly("dockMenu",
+                  [](AppObjectImpl&) { return AppDockMenuObject()->CreateScriptValue(); }),
+      M::ReadOnly("info", [](AppObjectImpl&) { return CreateInfoObject(); }),
+      M::Function("log",
+                  [](AppObjectImpl&, ScriptCall& call) {
+                    if (IsSingleString(call)) {
+                      NIMBRAL_TRACE(kTraceApp) << "CLIENT: " << call.Text(0);
+                    }
+                  }),
+      M::ReadOnly("mainUrl", [](AppObjectImpl&) { return Text(Config().main_url()); }),
+      M::ReadWriteChecked(
+          "menu", [](AppObjectImpl&) { return AppMainMenuObject()->CreateScriptValue(); },
+          [](AppObjectImpl&, const CefRefPtr<CefV8Value>& value, CefString& exception) {
+            return AppMainMenuObject()->Assign(value, &exception);
+          }),
+      M::ReadOnly("name", [](AppObjectImpl&) { return Text(Config().name()); }),
+      M::Function("removeInternalUrl",
+                  [](AppObjectImpl& app, ScriptCall& call) {
+                    if (IsSingleString(call)) PageTrust::GetInstance()->ForgetUrl(call.Text(0));
+                  }),
+      M::Function("setNotificationOptions", Exactly(ArgType::kObject),
+                  [](AppObjectImpl&, ScriptCall& call) { SetNotificationOptions(call[0]); }),
+      M::Function("terminate",
+                  [](AppObjectImpl& app, ScriptCall& call) {
+                    call.Return(CefV8Value::CreateInt(app.Terminate()));
+                  }),
+      M::ReadOnly("validityId",
+                  [](AppObjectImpl&) {
+                    return Config().validity_id().empty() ? CefV8Value::CreateNull()
+                                                          : Text(Config().validity_id());
+                  }),
+  };
+  static_assert(IsSortedTable(kTable), "sorted by name");
 };
 
-class AppObjectImpl::Accessor : public CefV8Accessor {
+// Every function but `log` is traced by name before it runs.
+class AppObjectImpl::Binder : public ScriptBinder<AppObjectImpl> {
  public:
-  explicit Accessor(AppObjectImpl* app) : app_(app) {}
+  explicit Binder(AppObjectImpl* app) : ScriptBinder(Members::kTable, app) {}
 
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    const AppConfig* config = AppConfig::GetInstance();
-    switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
-      case kAppWindows:
-        retval = AppWindowList::GetInstance()->CreateScriptArray();
-        return true;
-      case kBlankWindowUrl:
-        retval = CefV8Value::CreateString(PageTrust::GetInstance()->blank_window_url());
-        return true;
-      case kClientArgs:
-        retval = CefV8Value::CreateString(
-            MakeString(CommandLine::ForCurrentProcess().GetSwitchValue("clientArgs")));
-        return true;
-      case kAutolaunch:
-        retval =
-            CefV8Value::CreateBool(AutostartEntry::ForCurrentProcess(config->name()).IsEnabled());
-        return true;
-      case kDockIcon:
-        retval = DockTileObject::GetInstance()->CreateScriptValue();
-        return true;
-      case kDockMenu:
-        retval = AppDockMenuObject()->CreateScriptValue();
-        return true;
-      case kMenu:
-        retval = AppMainMenuObject()->CreateScriptValue();
-        return true;
-      case kInfo:
-        retval = CreateInfoObject();
-        return true;
-      case kMainUrl:
-        retval = CefV8Value::CreateString(MakeString(config->main_url()));
-        return true;
-      case kName:
-        retval = CefV8Value::CreateString(MakeString(config->name()));
-        return true;
-      case kValidityId:
-        retval = config->validity_id().empty()
-                     ? CefV8Value::CreateNull()
-                     : CefV8Value::CreateString(MakeString(config->validity_id()));
-        return true;
-      default:
-        return false;  // windows, menus, dock and login items: served by their own objects later
+ protected:
+  bool Call(const Member& member, ScriptCall& call) override {
+    if (std::strcmp(member.name, "log") != 0) {
+      NIMBRAL_TRACE(kTraceApp) << "AppObject:TheV8Handler::Execute \"" << member.name << "\"";
     }
+    return ScriptBinder::Call(member, call);
   }
-
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    switch (FindMember(kAppMembers, kAppMemberCount, ToUtf8(name).c_str())) {
-      case kBlankWindowUrl:
-        PageTrust::GetInstance()->set_blank_window_url(value->IsString() ? value->GetStringValue()
-                                                                         : CefString());
-        return true;
-      case kMenu:
-        return AppMainMenuObject()->Assign(value, &exception);
-      case kAutolaunch:
-        if (!AutostartEntry::ForCurrentProcess(AppConfig::GetInstance()->name())
-                 .SetEnabled(value->GetBoolValue())) {
-          NIMBRAL_TRACE(kTraceApp) << "AppObject: cannot change the autostart entry";
-        }
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
-  AppObjectImpl* app_;
 };
 
 AppObjectImpl* AppObjectImpl::GetInstance() {
@@ -300,14 +180,9 @@ AppObjectImpl* AppObjectImpl::GetInstance() {
   return instance;
 }
 
-AppObjectImpl::AppObjectImpl()
-    : handler_(std::make_shared<Handler>(this)), accessor_(std::make_shared<Accessor>(this)) {}
+AppObjectImpl::AppObjectImpl() : binder_(std::make_shared<Binder>(this)) {}
 
-CefRefPtr<CefV8Value> AppObjectImpl::CreateScriptObject() {
-  CefRefPtr<CefV8Value> app = CefV8Value::CreateObject(accessor_);
-  AddMembers(app, kAppMembers, kAppMemberCount, handler_);
-  return app;
-}
+CefRefPtr<CefV8Value> AppObjectImpl::CreateScriptObject() { return binder_->CreateObject(); }
 
 void AppObjectImpl::QuitApp() {
   NIMBRAL_TRACE(kTraceApp) << "AppObjectImpl::QuitApp";

@@ -26,8 +26,8 @@ class AppObjectImpl {
  public:
   static AppObjectImpl* GetInstance();
 
-  // A new `app` script object for one context: the method table registered
-  // with the shared handler and accessor (children are added by the installer).
+  // A new `app` script object for one context: the member table served by
+  // the shared binder (children are added by the installer).
   CefRefPtr<CefV8Value> CreateScriptObject();
 
   // Offers the page the quit command unless termination has started.
@@ -45,16 +45,15 @@ class AppObjectImpl {
   void ResetForTesting();
 
  private:
-  class Handler;
-  class Accessor;
+  struct Members;
+  class Binder;
 
   AppObjectImpl();
 
   bool is_exiting_ = false;
   bool asking_pages_ = false;  // "app.terminate" is being dispatched
   AppTerminationDelegate* delegate_ = nullptr;
-  CefRefPtr<CefV8Handler> handler_;
-  CefRefPtr<CefV8Accessor> accessor_;
+  std::shared_ptr<Binder> binder_;
 };
 
 // This build's version, as app.info.version reports it and update checks

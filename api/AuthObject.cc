@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "api/AuthParameters.h"
-#include "api/BridgeUtil.h"
 #include "api/LoginRequestClient.h"
+#include "api/ScriptBinding.h"
 #include "core/AppConfig.h"
 #include "core/Base64.h"
 #include "core/KeyFileUserDefaults.h"
@@ -22,27 +22,9 @@
 namespace nimbral {
 namespace {
 
-enum AuthMember {
-  kClientLogin,
-  kHostTimeDelta,
-  kLoad,
-  kMigratorLogin,
-  kSave,
-  kSetDevId,
-  kSetHostTime,
-  kSetSigningInfo,
-  kSignUrl,
-  kToken,
-};
-
-const MemberEntry kAuthMembers[] = {
-    {"clientLogin", kMemberFunction}, {"hostTimeDelta", kMemberReadWriteProperty},
-    {"load", kMemberFunction},        {"migratorLogin", kMemberFunction},
-    {"save", kMemberFunction},        {"setDevId", kMemberFunction},
-    {"setHostTime", kMemberFunction}, {"setSigningInfo", kMemberFunction},
-    {"signUrl", kMemberFunction},     {"token", kMemberReadOnlyProperty},
-};
-const int kAuthMemberCount = sizeof(kAuthMembers) / sizeof(kAuthMembers[0]);
+// (url, parameters, callback): clientLogin and form B of migratorLogin.
+constexpr ArgCheck kLoginArguments =
+    Exactly(ArgType::kString, ArgType::kObject, ArgType::kFunction);
 
 const char kNotEstablished[] = "No token or secret established";
 const char kUnknownMethod[] = "Unknown URL signing method.";
@@ -75,69 +57,42 @@ std::string ArgumentText(const CefRefPtr<CefV8Value>& value) {
 
 }  // namespace
 
-// Serves the functions of app.auth; holds no state.
-class AuthObject::Handler : public CefV8Handler {
- public:
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    AuthObject* auth = AuthObject::GetInstance();
-    switch (FindMember(kAuthMembers, kAuthMemberCount, ToUtf8(name).c_str())) {
-      case kClientLogin:
-        auth->ClientLogin(arguments, exception);
-        return true;
-      case kLoad:
-        auth->Load(arguments, exception);
-        return true;
-      case kMigratorLogin:
-        auth->MigratorLogin(arguments, retval, exception);
-        return true;
-      case kSave:
-        auth->Save(retval, exception);
-        return true;
-      case kSetDevId:
-        auth->SetDevId(arguments, exception);
-        return true;
-      case kSetHostTime:
-        auth->SetHostTime(arguments, exception);
-        return true;
-      case kSetSigningInfo:
-        auth->SetSigningInfo(arguments, exception);
-        return true;
-      case kSignUrl:
-        auth->SignUrl(arguments, retval, exception);
-        return true;
-      default:
-        return false;
-    }
-  }
-};
+struct AuthObject::Members {
+  using M = ScriptMember<AuthObject>;
+  static constexpr ArgType kString = ArgType::kString;
 
-// Serves the properties token and hostTimeDelta; holds no state.
-class AuthObject::Accessor : public CefV8Accessor {
- public:
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    AuthObject* auth = AuthObject::GetInstance();
-    switch (FindMember(kAuthMembers, kAuthMemberCount, ToUtf8(name).c_str())) {
-      case kHostTimeDelta:
-        retval = CefV8Value::CreateInt(auth->host_time_delta_);
-        return true;
-      case kToken:
-        retval = CefV8Value::CreateString(MakeString(auth->token_));
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    if (FindMember(kAuthMembers, kAuthMemberCount, ToUtf8(name).c_str()) != kHostTimeDelta) {
-      return false;
-    }
-    if (value) AuthObject::GetInstance()->HostTimeDelta(value);
-    return true;
-  }
+  static constexpr M kTable[] = {
+      // clientLogin(url, parameters, callback)
+      M::Function("clientLogin", kLoginArguments,
+                  [](AuthObject& auth, ScriptCall& call) { auth.StartLogin(call); }),
+      M::ReadWrite(
+          "hostTimeDelta",
+          [](AuthObject& auth) { return CefV8Value::CreateInt(auth.host_time_delta_); },
+          [](AuthObject& auth, const CefRefPtr<CefV8Value>& value) {
+            if (value) auth.host_time_delta_ = value->GetIntValue();
+          }),
+      M::Function("load", [](AuthObject& auth, ScriptCall& call) { auth.Load(call); }),
+      M::Function("migratorLogin",
+                  [](AuthObject& auth, ScriptCall& call) { auth.MigratorLogin(call); }),
+      M::Function("save", [](AuthObject& auth, ScriptCall& call) { auth.Save(call); }),
+      M::Function("setDevId", [](AuthObject& auth, ScriptCall& call) { auth.SetDevId(call); }),
+      // setHostTime(seconds since 1970)
+      M::Function("setHostTime", Exactly(ArgType::kAny),
+                  [](AuthObject& auth, ScriptCall& call) {
+                    int32_t host_time = call.Int(0);
+                    auth.host_time_delta_ = host_time == 0 ? 0 : auth.DeltaTo(host_time);
+                  }),
+      // setSigningInfo(token, secret text, key [, host time])
+      M::Function("setSigningInfo", Between(3, 4, kString, kString, kString, ArgType::kInt),
+                  [](AuthObject& auth, ScriptCall& call) { auth.SetSigningInfo(call); }),
+      // signUrl(url, method, parameters)
+      M::Function("signUrl", Exactly(kString, kString, ArgType::kObject),
+                  [](AuthObject& auth, ScriptCall& call) { auth.SignUrl(call); }),
+      M::ReadOnly(
+          "token",
+          [](AuthObject& auth) { return CefV8Value::CreateString(MakeString(auth.token_)); }),
+  };
+  static_assert(IsSortedTable(kTable), "sorted by name");
 };
 
 AuthObject* AuthObject::GetInstance() {
@@ -159,9 +114,7 @@ void AuthObject::ResetForTesting(Environment environment) {
 }
 
 CefRefPtr<CefV8Value> AuthObject::CreateScriptObject() {
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(std::make_shared<Accessor>());
-  AddMembers(object, kAuthMembers, kAuthMemberCount, std::make_shared<Handler>());
-  return object;
+  return MakeScriptBinder(Members::kTable, this)->CreateObject();
 }
 
 std::string AuthObject::Timestamp() const {
@@ -177,21 +130,13 @@ int32_t AuthObject::DeltaTo(int32_t host_time) const {
 
 std::string AuthObject::ServiceName() const { return AppConfig::GetInstance()->name() + "Auth"; }
 
-// clientLogin(url, parameters, callback)
-void AuthObject::ClientLogin(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() != 3) return SetException(exception, kInvalidArgumentCount);
-  if (!arguments[0]->IsString() || !arguments[1]->IsObject() || !arguments[2]->IsFunction()) {
-    return SetException(exception, kInvalidArgumentType);
-  }
-  StartLogin(arguments, exception);
-}
-
-bool AuthObject::StartLogin(const CefV8ValueList& arguments, CefString& exception) {
+bool AuthObject::StartLogin(ScriptCall& call) {
+  const CefV8ValueList& arguments = call.arguments;
   UrlSigner signer;
   AuthKeywordValues keywords{device_id_, token_, Timestamp(), migrated_password_};
   std::string error;
   if (!CollectAuthParameters(arguments[1], keywords, &signer, &error)) {
-    SetException(exception, error.c_str());
+    call.Throw(error.c_str());
     return false;
   }
   // Sent in collection order, unsigned.
@@ -214,46 +159,39 @@ bool AuthObject::StartLogin(const CefV8ValueList& arguments, CefString& exceptio
 }
 
 // load(blob)
-void AuthObject::Load(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.empty()) return SetException(exception, kMissingData);
-  if (arguments.size() != 1) return SetException(exception, kInvalidArgumentCount);
+void AuthObject::Load(ScriptCall& call) {
+  if (call.size() == 0) return call.Throw(kMissingData);
+  if (call.size() != 1) return call.Throw(kInvalidArgumentCount);
   std::string ciphertext;
-  Base64Decode(ArgumentText(arguments[0]), &ciphertext);
+  Base64Decode(call.Text(0), &ciphertext);
   std::string document = Unprotect(ServiceName(), ciphertext);
-  if (document.empty()) return SetException(exception, kDecryptError);
+  if (document.empty()) return call.Throw(kDecryptError);
   SavedCredentials saved;
   // Credentials change only when the whole document was read: a new token
   // with the old secret would sign requests the server refuses.
-  if (!ParseCredentialsDocument(document, &saved)) return SetException(exception, kParseError);
+  if (!ParseCredentialsDocument(document, &saved)) return call.Throw(kParseError);
   if (saved.has_token) token_ = saved.token;
   if (saved.has_secret) secret_ = saved.secret;
-  if (!is_established()) SetException(exception, kNotEstablished);
+  if (!is_established()) call.Throw(kNotEstablished);
 }
 
 // migratorLogin() / migratorLogin(host): form A; migratorLogin(url, parameters, callback): form B.
-void AuthObject::MigratorLogin(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                               CefString& exception) {
-  if (arguments.size() <= 1) {
+void AuthObject::MigratorLogin(ScriptCall& call) {
+  if (call.size() <= 1) {
     std::string host;
-    if (arguments.size() == 1 && arguments[0]->IsString()) host = ArgumentText(arguments[0]);
-    retval = TakeOverSession(host);
-    return;
+    if (call.size() == 1 && call[0]->IsString()) host = call.Text(0);
+    return call.Return(TakeOverSession(host));
   }
-  if (arguments.size() != 3) return SetException(exception, kInvalidArgumentCount);
-  if (!arguments[0]->IsString() || !arguments[1]->IsObject() || !arguments[2]->IsFunction()) {
-    return SetException(exception, kInvalidArgumentType);
+  if (const char* error = CheckArguments(kLoginArguments, call.arguments)) {
+    return call.Throw(error);
   }
-  if (!KeychainTakeoverPending()) {
-    retval = CefV8Value::CreateBool(false);
-    return;
-  }
+  if (!KeychainTakeoverPending()) return call.Return(CefV8Value::CreateBool(false));
   if (migrated_password_.empty()) {
     SetKeychainMigrated();
-    retval = CefV8Value::CreateBool(false);
-    return;
+    return call.Return(CefV8Value::CreateBool(false));
   }
   // The page has always received an empty string here.
-  if (StartLogin(arguments, exception)) retval = CefV8Value::CreateString(CefString());
+  if (StartLogin(call)) call.Return(CefV8Value::CreateString(CefString()));
 }
 
 CefRefPtr<CefV8Value> AuthObject::TakeOverSession(const std::string& host) {
@@ -292,35 +230,23 @@ void AuthObject::SetKeychainMigrated() {
 }
 
 // save()
-void AuthObject::Save(CefRefPtr<CefV8Value>& retval, CefString& exception) {
-  if (!is_established()) return SetException(exception, kNotEstablished);
+void AuthObject::Save(ScriptCall& call) {
+  if (!is_established()) return call.Throw(kNotEstablished);
   std::string ciphertext = Protect(ServiceName(), CredentialsDocument(token_, secret_));
-  retval = CefV8Value::CreateString(MakeString(ciphertext.empty() ? "" : Base64Encode(ciphertext)));
+  call.Return(
+      CefV8Value::CreateString(MakeString(ciphertext.empty() ? "" : Base64Encode(ciphertext))));
 }
 
 // setDevId(id)
-void AuthObject::SetDevId(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.empty()) return SetException(exception, kMissingDevId);
-  if (arguments.size() != 1) return SetException(exception, kInvalidArgumentCount);
-  device_id_ = ArgumentText(arguments[0]);
-}
-
-// setHostTime(seconds since 1970)
-void AuthObject::SetHostTime(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() != 1) return SetException(exception, kInvalidArgumentCount);
-  int32_t host_time = arguments[0]->GetIntValue();
-  host_time_delta_ = host_time == 0 ? 0 : DeltaTo(host_time);
+void AuthObject::SetDevId(ScriptCall& call) {
+  if (call.size() == 0) return call.Throw(kMissingDevId);
+  if (call.size() != 1) return call.Throw(kInvalidArgumentCount);
+  device_id_ = call.Text(0);
 }
 
 // setSigningInfo(token, secret text, key [, host time])
-void AuthObject::SetSigningInfo(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() != 3 && arguments.size() != 4) {
-    return SetException(exception, kInvalidArgumentCount);
-  }
-  if (!arguments[0]->IsString() || !arguments[1]->IsString() || !arguments[2]->IsString() ||
-      (arguments.size() == 4 && !arguments[3]->IsInt())) {
-    return SetException(exception, kInvalidArgumentType);
-  }
+void AuthObject::SetSigningInfo(ScriptCall& call) {
+  const CefV8ValueList& arguments = call.arguments;
   token_ = ArgumentText(arguments[0]);
   std::string secret_text = ArgumentText(arguments[1]);
   std::string key = ArgumentText(arguments[2]);
@@ -331,22 +257,19 @@ void AuthObject::SetSigningInfo(const CefV8ValueList& arguments, CefString& exce
   secret_ = key.empty() ? secret_text : HmacSha256Base64(secret_text, key);
   int32_t host_time = arguments.size() == 4 ? arguments[3]->GetIntValue() : 0;
   host_time_delta_ = host_time == 0 ? 0 : DeltaTo(host_time);
-  if (!is_established()) SetException(exception, kNotEstablished);
+  if (!is_established()) call.Throw(kNotEstablished);
 }
 
 // signUrl(url, method, parameters)
-void AuthObject::SignUrl(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                         CefString& exception) {
-  if (arguments.size() != 3) return SetException(exception, kInvalidArgumentCount);
-  if (!arguments[0]->IsString() || !arguments[1]->IsString() || !arguments[2]->IsObject()) {
-    return SetException(exception, kInvalidArgumentType);
-  }
-  if (!is_established()) return SetException(exception, kNotEstablished);
+void AuthObject::SignUrl(ScriptCall& call) {
+  const CefV8ValueList& arguments = call.arguments;
+  CefRefPtr<CefV8Value>& retval = call.retval;
+  if (!is_established()) return call.Throw(kNotEstablished);
   UrlSigner signer;
   AuthKeywordValues keywords{device_id_, token_, Timestamp(), migrated_password_};
   std::string error;
   if (!CollectAuthParameters(arguments[2], keywords, &signer, &error)) {
-    return SetException(exception, error.c_str());
+    return call.Throw(error.c_str());
   }
   std::string url = ArgumentText(arguments[0]);
   std::string method = ArgumentText(arguments[1]);
@@ -362,7 +285,7 @@ void AuthObject::SignUrl(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&
     NIMBRAL_TRACE(kTraceApp) << "AuthObject::SignUrl Get URL " << UrlForLog(url);
     retval = CefV8Value::CreateString(MakeString(signer.GetUrl(url)));
   } else {
-    SetException(exception, kUnknownMethod);
+    call.Throw(kUnknownMethod);
   }
 }
 

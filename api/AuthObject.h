@@ -10,6 +10,8 @@
 
 namespace nimbral {
 
+struct ScriptCall;
+
 // The session credentials of the signed-in user and the page's `app.auth`:
 // request signing, login requests, saving and loading the credentials as an
 // encrypted blob, and the one-time takeover of an earlier client's session.
@@ -29,7 +31,7 @@ class AuthObject {
 
   static AuthObject* GetInstance();
 
-  // app.auth for one context: a fresh handler and accessor, the member table.
+  // app.auth for one context: a fresh binder of the member table.
   CefRefPtr<CefV8Value> CreateScriptObject();
 
   const std::string& token() const { return token_; }
@@ -39,27 +41,22 @@ class AuthObject {
   void ResetForTesting(Environment environment);
 
  private:
-  class Handler;
-  class Accessor;
-  friend class Handler;
-  friend class Accessor;
+  struct Members;
 
   AuthObject();
 
-  void ClientLogin(const CefV8ValueList& arguments, CefString& exception);
-  void HostTimeDelta(CefRefPtr<CefV8Value> value) { host_time_delta_ = value->GetIntValue(); }
-  void Load(const CefV8ValueList& arguments, CefString& exception);
-  void MigratorLogin(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                     CefString& exception);
-  void Save(CefRefPtr<CefV8Value>& retval, CefString& exception);
-  void SetDevId(const CefV8ValueList& arguments, CefString& exception);
-  void SetHostTime(const CefV8ValueList& arguments, CefString& exception);
-  void SetSigningInfo(const CefV8ValueList& arguments, CefString& exception);
-  void SignUrl(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-               CefString& exception);
+  void Load(ScriptCall& call);
+  // migratorLogin() / migratorLogin(host): form A; migratorLogin(url, parameters, callback): form
+  // B.
+  void MigratorLogin(ScriptCall& call);
+  void Save(ScriptCall& call);
+  void SetDevId(ScriptCall& call);
+  void SetSigningInfo(ScriptCall& call);
+  void SignUrl(ScriptCall& call);
 
-  // Collects the parameters and sends the login; false when an exception was stored.
-  bool StartLogin(const CefV8ValueList& arguments, CefString& exception);
+  // Collects the parameters of (url, parameters, callback) and sends the
+  // login; false when an exception was stored.
+  bool StartLogin(ScriptCall& call);
   CefRefPtr<CefV8Value> TakeOverSession(const std::string& host);
   bool KeychainTakeoverPending();
   void SetKeychainMigrated();

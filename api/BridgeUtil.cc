@@ -46,11 +46,6 @@ void AddMembers(CefRefPtr<CefV8Value> object, const MemberEntry* table, int coun
   }
 }
 
-void AddNames(CefRefPtr<CefV8Value> object, const char* const* names, int count,
-              CefRefPtr<CefV8Handler> handler) {
-  for (int i = 0; i < count; ++i) AddFunction(object, handler, names[i]);
-}
-
 namespace {
 
 template <typename NameOf>

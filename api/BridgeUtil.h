@@ -42,9 +42,6 @@ void AddValue(CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value> value, const c
 // accessor property, writable; any other kind → skipped.
 void AddMembers(CefRefPtr<CefV8Value> object, const MemberEntry* table, int count,
                 CefRefPtr<CefV8Handler> handler);
-// Registers each name of a sorted name list as a function, in list order.
-void AddNames(CefRefPtr<CefV8Value> object, const char* const* names, int count,
-              CefRefPtr<CefV8Handler> handler);
 
 // Binary search by strcmp; the index of `name` or -1.
 int FindMember(const MemberEntry* table, int count, const char* name);

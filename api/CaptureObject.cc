@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "api/BridgeUtil.h"
 #include "api/CefV8Callback.h"
+#include "api/ScriptBinding.h"
 #include "bridge/protocol/WireValue.h"
 #include "core/Base64.h"
 #include "core/NimbralSwitches.h"
@@ -14,8 +14,6 @@
 
 namespace nimbral {
 namespace {
-
-const char* const kCaptureNames[] = {"screen"};
 
 // The longest image text a callback can get: one message carries the text and
 // the call around it (ids, the argument list), which takes far less than this.
@@ -41,28 +39,20 @@ CefRefPtr<CefV8Value> CaptureResultValue(const std::string& base64_png) {
   return CefV8Value::CreateString(MakeString(base64_png));
 }
 
-// Serves app.capture.screen; holds no state.
-class CaptureHandler : public CefV8Handler {
- public:
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    if (FindName(kCaptureNames, 1, ToUtf8(name).c_str()) != 0) return false;
-    if (arguments.size() != 1) {
-      SetException(exception, kInvalidArgumentCount);
-    } else if (!arguments[0]->IsFunction()) {
-      SetException(exception, kInvalidArgumentType);
-    } else {
-      auto callback =
-          std::make_shared<CefV8Callback>(CefV8Context::GetCurrentContext(), arguments[0]);
-      CaptureService::GetInstance()->Capture([callback](const std::string& base64_png) {
-        CefRefPtr<CefV8Value> ignored;
-        CefString thrown;
-        callback->Call({CaptureResultValue(base64_png)}, ignored, thrown);
-      });
-    }
-    return true;
-  }
+// screen(callback): the callback gets the captured image.
+void Screen(NoState&, ScriptCall& call) {
+  auto callback = std::make_shared<CefV8Callback>(CefV8Context::GetCurrentContext(), call[0]);
+  CaptureService::GetInstance()->Capture([callback](const std::string& base64_png) {
+    CefRefPtr<CefV8Value> ignored;
+    CefString thrown;
+    callback->Call({CaptureResultValue(base64_png)}, ignored, thrown);
+  });
+}
+
+constexpr ScriptMember<NoState> kCaptureMembers[] = {
+    ScriptMember<NoState>::Function("screen", Exactly(ArgType::kFunction), &Screen),
 };
+static_assert(IsSortedTable(kCaptureMembers), "sorted by name");
 
 }  // namespace
 
@@ -129,9 +119,8 @@ void CaptureService::DeliverInOrder() {
 }
 
 CefRefPtr<CefV8Value> CreateCaptureObject() {
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
-  AddNames(object, kCaptureNames, 1, std::make_shared<CaptureHandler>());
-  return object;
+  static auto binder = MakeScriptBinder(kCaptureMembers, NoState::Instance());
+  return binder->CreateObject();
 }
 
 }  // namespace nimbral

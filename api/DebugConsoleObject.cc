@@ -1,61 +1,44 @@
 #include "api/DebugConsoleObject.h"
 
-#include "api/BridgeUtil.h"
+#include "api/ScriptBinding.h"
 #include "core/CommandLine.h"
 
 namespace nimbral {
-namespace {
 
-enum ConsoleMember { kConfig, kConfigEx, kLog, kOpen };
-const MemberEntry kConsoleMembers[] = {
-    {"config", kMemberFunction},
-    {"configEx", kMemberFunction},
-    {"log", kMemberFunction},
-    {"open", kMemberFunction},
+// The functions check their arguments after the back end is set up; there is
+// no output on this platform.
+struct DebugConsoleObject::Members {
+  using M = ScriptMember<DebugConsoleObject>;
+  static constexpr M kTable[] = {
+      // Two or four strings.
+      M::Function("config",
+                  [](DebugConsoleObject&, ScriptCall& call) {
+                    if (call.size() != 2 && call.size() != 4) {
+                      return call.Throw(kInvalidArgumentCount);
+                    }
+                    for (const auto& argument : call.arguments) {
+                      if (!argument->IsString()) return call.Throw(kInvalidArgumentType);
+                    }
+                  }),
+      M::Function("configEx",
+                  Exactly(ArgType::kString, ArgType::kString, ArgType::kString, ArgType::kString),
+                  [](DebugConsoleObject&, ScriptCall&) {}),
+      M::Function("log", Exactly(ArgType::kString, ArgType::kString),
+                  [](DebugConsoleObject&, ScriptCall&) {}),
+      M::Function("open", [](DebugConsoleObject&, ScriptCall&) {}),
+  };
+  static_assert(IsSortedTable(kTable), "sorted by name");
 };
 
-// The exception for a call that must have one of `counts` string arguments.
-const char* CheckStrings(const CefV8ValueList& arguments, std::initializer_list<size_t> counts) {
-  bool count_ok = false;
-  for (size_t count : counts) count_ok = count_ok || arguments.size() == count;
-  if (!count_ok) return kInvalidArgumentCount;
-  for (const auto& argument : arguments) {
-    if (!argument->IsString()) return kInvalidArgumentType;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-class DebugConsoleObject::Handler : public CefV8Handler {
+class DebugConsoleObject::Binder : public ScriptBinder<DebugConsoleObject> {
  public:
-  explicit Handler(DebugConsoleObject* console) : console_(console) {}
+  explicit Binder(DebugConsoleObject* console) : ScriptBinder(Members::kTable, console) {}
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    const char* error = nullptr;
-    switch (FindMember(kConsoleMembers, 4, ToUtf8(name).c_str())) {
-      case kConfig:
-        error = CheckStrings(arguments, {2, 4});
-        break;
-      case kConfigEx:
-        error = CheckStrings(arguments, {4});
-        break;
-      case kLog:
-        error = CheckStrings(arguments, {2});
-        break;
-      case kOpen:
-        break;
-      default:
-        return false;
-    }
-    console_->EnsureBackEnd();
-    if (error) SetException(exception, error);
-    return true;  // no output on this platform
+ protected:
+  bool Call(const Member& member, ScriptCall& call) override {
+    Target()->EnsureBackEnd();
+    return ScriptBinder::Call(member, call);
   }
-
- private:
-  DebugConsoleObject* console_;
 };
 
 DebugConsoleObject* DebugConsoleObject::GetInstance() {
@@ -63,13 +46,9 @@ DebugConsoleObject* DebugConsoleObject::GetInstance() {
   return instance;
 }
 
-DebugConsoleObject::DebugConsoleObject() : handler_(std::make_shared<Handler>(this)) {}
+DebugConsoleObject::DebugConsoleObject() : binder_(std::make_shared<Binder>(this)) {}
 
-CefRefPtr<CefV8Value> DebugConsoleObject::CreateScriptObject() {
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
-  AddMembers(object, kConsoleMembers, 4, handler_);
-  return object;
-}
+CefRefPtr<CefV8Value> DebugConsoleObject::CreateScriptObject() { return binder_->CreateObject(); }
 
 void DebugConsoleObject::EnsureBackEnd() {
   if (has_back_end_) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "bridge/host/CefV8.h"
@@ -21,12 +22,13 @@ class DebugConsoleObject {
   const std::string& diff_tool() const { return diff_tool_; }
 
  private:
-  class Handler;
+  struct Members;
+  class Binder;
   DebugConsoleObject();
 
   bool has_back_end_ = false;
   std::string diff_tool_;
-  CefRefPtr<CefV8Handler> handler_;
+  std::shared_ptr<Binder> binder_;
 };
 
 }  // namespace nimbral

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "bridge/host/CefV8.h"
 
 namespace nimbral {
+
+template <class Self>
+class ScriptBinder;
 
 // `app.dockIcon`: the badge text (`unreadCount`) and the overlay icon. One
 // instance for the process; every write of `unreadCount` relabels the badge.
@@ -17,12 +22,12 @@ class DockTileObject {
   void ResetForTesting();
 
  private:
-  class Accessor;
+  struct Members;
   DockTileObject();
 
   CefString overlay_icon_;
   CefString unread_count_;
-  CefRefPtr<CefV8Accessor> accessor_;
+  std::shared_ptr<ScriptBinder<DockTileObject>> binder_;
 };
 
 }  // namespace nimbral

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/BridgeUtil.h"
+#include "api/ScriptBinding.h"
 #include "core/CommandLine.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
@@ -47,67 +47,49 @@ void DeliverStartupCommand() {
   g_hooks->ScriptIsReadyForEvents();
 }
 
-// Serves app.events: fire, register, unregister. Holds no state.
-class EventHandler : public CefV8Handler {
- public:
-  static const char* const kNames[];
-  static const int kNameCount;
-
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    switch (FindName(kNames, kNameCount, ToUtf8(name).c_str())) {
-      case 0:
-        Fire(arguments, exception);
-        return true;
-      case 1:
-        ForEachName(arguments, exception, [](const CefString& event, CefRefPtr<CefV8Value> fn) {
-          EventManager::GetInstance()->Register(event, fn);
-        });
-        return true;
-      case 2:
-        ForEachName(arguments, exception, [](const CefString& event, CefRefPtr<CefV8Value> fn) {
-          EventManager::GetInstance()->Unregister(event, fn);
-        });
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
-  static void Fire(const CefV8ValueList& arguments, CefString& exception) {
-    if (arguments.empty()) return SetException(exception, kInvalidArgumentCount);
-    if (!arguments[0]->IsString()) return SetException(exception, kInvalidArgumentType);
-    EventManager::GetInstance()->Dispatch(arguments[0]->GetStringValue(), arguments);
-  }
-
-  // (name, function) or (array of names, function).
-  template <typename Apply>
-  static void ForEachName(const CefV8ValueList& arguments, CefString& exception, Apply apply) {
-    if (arguments.size() != 2) return SetException(exception, kInvalidArgumentCount);
-    const CefRefPtr<CefV8Value>& names = arguments[0];
-    const CefRefPtr<CefV8Value>& function = arguments[1];
-    if (names->IsArray() && function->IsFunction()) {
-      int length = names->GetArrayLength();
-      for (int i = 0; i < length; ++i) {
-        CefRefPtr<CefV8Value> element = names->GetValue(i);
-        if (element && element->IsString()) {
-          apply(element->GetStringValue(), function);
-        } else {
-          SetException(exception, kInvalidArrayElementType);
-        }
+// (name, function) or (array of names, function).
+template <typename Apply>
+void ForEachName(ScriptCall& call, Apply apply) {
+  const CefRefPtr<CefV8Value>& names = call[0];
+  const CefRefPtr<CefV8Value>& function = call[1];
+  if (names->IsArray() && function->IsFunction()) {
+    int length = names->GetArrayLength();
+    for (int i = 0; i < length; ++i) {
+      CefRefPtr<CefV8Value> element = names->GetValue(i);
+      if (element && element->IsString()) {
+        apply(element->GetStringValue(), function);
+      } else {
+        call.Throw(kInvalidArrayElementType);
       }
-      return;
     }
-    if (!names->IsString() || !function->IsFunction()) {
-      return SetException(exception, kInvalidArgumentType);
-    }
-    apply(names->GetStringValue(), function);
+    return;
   }
-};
+  if (!names->IsString() || !function->IsFunction()) return call.Throw(kInvalidArgumentType);
+  apply(names->GetStringValue(), function);
+}
 
-const char* const EventHandler::kNames[] = {"fire", "register", "unregister"};
-const int EventHandler::kNameCount = 3;
+// app.events: fire, register, unregister. Holds no state.
+using EventMember = ScriptMember<NoState>;
+constexpr EventMember kEventMembers[] = {
+    EventMember::Function("fire", AtLeast(1, ArgType::kString),
+                          [](NoState&, ScriptCall& call) {
+                            EventManager::GetInstance()->Dispatch(call[0]->GetStringValue(),
+                                                                  call.arguments);
+                          }),
+    EventMember::Function("register", Exactly(ArgType::kAny, ArgType::kAny),
+                          [](NoState&, ScriptCall& call) {
+                            ForEachName(call, [](const CefString& event, CefRefPtr<CefV8Value> fn) {
+                              EventManager::GetInstance()->Register(event, fn);
+                            });
+                          }),
+    EventMember::Function("unregister", Exactly(ArgType::kAny, ArgType::kAny),
+                          [](NoState&, ScriptCall& call) {
+                            ForEachName(call, [](const CefString& event, CefRefPtr<CefV8Value> fn) {
+                              EventManager::GetInstance()->Unregister(event, fn);
+                            });
+                          }),
+};
+static_assert(IsSortedTable(kEventMembers), "sorted by name");
 
 }  // namespace
 
@@ -252,10 +234,7 @@ size_t EventManager::listener_count(const CefString& name) const {
 }
 
 CefRefPtr<CefV8Value> CreateEventObject() {
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
-  AddNames(object, EventHandler::kNames, EventHandler::kNameCount,
-           std::make_shared<EventHandler>());
-  return object;
+  return MakeScriptBinder(kEventMembers, NoState::Instance())->CreateObject();
 }
 
 }  // namespace nimbral

@@ -2,45 +2,13 @@
 
 #include <algorithm>
 
-#include "api/BridgeUtil.h"
 #include "api/NimbralMenuTracker.h"
+#include "api/ScriptBinding.h"
 #include "core/ApplicationMenus.h"
 #include "core/NimbralSwitches.h"
 
 namespace nimbral {
 namespace {
-
-enum MenuMember {
-  kDeleteItemByIndex,
-  kDeleteItemByTag,
-  kIcon,
-  kInsertItemByIndex,
-  kInsertItemByTag,
-  kItemByIndex,
-  kItemByTag,
-  kItemCount,
-  kItems,
-  kUpdate,
-  kUpdateRadioGroupByIndex,
-  kUpdateRadioGroupByTag,
-};
-
-const MemberEntry kMenuMembers[] = {
-    {"deleteItemByIndex", kMemberFunction},
-    {"deleteItemByTag", kMemberFunction},
-    {"icon", kMemberReadWriteProperty},
-    {"insertItemByIndex", kMemberFunction},
-    {"insertItemByTag", kMemberFunction},
-    {"itemByIndex", kMemberFunction},
-    {"itemByTag", kMemberFunction},
-    {"itemCount", kMemberReadOnlyProperty},
-    {"items", kMemberReadWriteProperty},
-    {"update", kMemberFunction},
-    {"updateRadioGroupByIndex", kMemberFunction},
-    {"updateRadioGroupByTag", kMemberFunction},
-};
-const int kMenuMemberCount = sizeof(kMenuMembers) / sizeof(kMenuMembers[0]);
-static_assert(sizeof(kMenuMembers) / sizeof(kMenuMembers[0]) == 12, "the menu table has 12 rows");
 
 std::vector<CefRefPtr<MenuObject>>& TrackedList() {
   static auto* list = new std::vector<CefRefPtr<MenuObject>>();
@@ -228,129 +196,17 @@ std::shared_ptr<MenuItem> FindMenuCommandItem(int32_t tag) {
 
 // ---- Script members
 
-class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
- public:
-  explicit ScriptHandler(MenuObject* owner) : owner_(owner) {}
+struct MenuObject::Members {
+  using M = ScriptMember<MenuObject>;
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    int member = FindMember(kMenuMembers, kMenuMemberCount, ToUtf8(name).c_str());
-    if (member < 0 || kMenuMembers[member].kind != kMemberFunction) return false;
-    const char* error = CheckArguments(member, arguments);
-    if (!error &&
-        (member == kInsertItemByIndex || member == kInsertItemByTag || member == kUpdate)) {
-      error = SubmenuNestingError(arguments[0]);
-    }
-    if (error) {
-      SetException(exception, error);
-      return true;
-    }
-    retval = Run(member, arguments);
-    return true;
-  }
+  static Menu* menu(const MenuObject& owner) { return owner.menu_.get(); }
 
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    switch (FindMember(kMenuMembers, kMenuMemberCount, ToUtf8(name).c_str())) {
-      case kIcon:
-        retval = CefV8Value::CreateString(owner_->icon_);
-        return true;
-      case kItemCount:
-        retval = CefV8Value::CreateInt(menu() ? menu()->item_count() : 0);
-        return true;
-      case kItems:
-        retval = owner_->ItemsValue();
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    switch (FindMember(kMenuMembers, kMenuMemberCount, ToUtf8(name).c_str())) {
-      case kIcon:
-        owner_->SetIcon(value);
-        return true;
-      case kItems:
-        owner_->SetItems(value, &exception);
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
-  Menu* menu() const { return owner_->menu_.get(); }
-
-  static bool IsIntOrIntArray(const CefRefPtr<CefV8Value>& value) {
-    return value->IsInt() || value->IsArray();
-  }
-
-  static const char* CheckArguments(int member, const CefV8ValueList& arguments) {
-    size_t count = arguments.size();
-    switch (member) {
-      case kDeleteItemByIndex:
-        if (count != 1) return kInvalidArgumentCount;
-        return arguments[0]->IsInt() ? nullptr : kInvalidArgumentType;
-      case kDeleteItemByTag:
-      case kItemByIndex:
-      case kItemByTag:
-        if (count != 1) return kInvalidArgumentCount;
-        return IsIntOrIntArray(arguments[0]) ? nullptr : kInvalidArgumentType;
-      case kUpdate:
-        if (count != 1) return kInvalidArgumentCount;
-        return arguments[0]->IsObject() ? nullptr : kInvalidArgumentType;
-      case kInsertItemByIndex:
-      case kInsertItemByTag:
-        if (count != 1 && count != 2) return kInvalidArgumentCount;
-        if (!arguments[0]->IsObject()) return kInvalidArgumentType;
-        return count == 2 && !arguments[1]->IsInt() ? kInvalidArgumentType : nullptr;
-      case kUpdateRadioGroupByIndex:
-      case kUpdateRadioGroupByTag:
-        if (count != 3) return kInvalidArgumentCount;
-        for (const auto& argument : arguments) {
-          if (!argument->IsInt()) return kInvalidArgumentType;
-        }
-        return nullptr;
-      default:
-        return nullptr;
-    }
-  }
-
-  CefRefPtr<CefV8Value> Run(int member, const CefV8ValueList& arguments) {
-    switch (member) {
-      case kDeleteItemByIndex:
-        DeleteByIndex(arguments[0]->GetIntValue());
-        return Undefined();
-      case kDeleteItemByTag:
-        DeleteByTags(arguments[0]);
-        return Undefined();
-      case kInsertItemByIndex:
-        return Insert(arguments, false);
-      case kInsertItemByTag:
-        return Insert(arguments, true);
-      case kItemByIndex:
-        return Lookup(arguments[0], [this](int32_t index) { return ItemByIndex(index); });
-      case kItemByTag:
-        return Lookup(arguments[0], [this](int32_t tag) { return ItemByTag(tag); });
-      case kUpdate:
-        return Update(arguments[0]);
-      case kUpdateRadioGroupByIndex:
-        if (menu()) {
-          UpdateRadioGroupByIndex(*menu(), arguments[0]->GetIntValue(), arguments[1]->GetIntValue(),
-                                  arguments[2]->GetIntValue());
-        }
-        return Undefined();
-      case kUpdateRadioGroupByTag:
-        if (menu()) {
-          UpdateRadioGroupByTag(*menu(), arguments[0]->GetIntValue(), arguments[1]->GetIntValue(),
-                                arguments[2]->GetIntValue());
-        }
-        return Undefined();
-      default:
-        return Undefined();
-    }
+  // insertItemBy*, update: descriptions whose submenus nest too deep are
+  // refused before anything changes.
+  static bool RefuseDeepNesting(ScriptCall& call) {
+    const char* error = SubmenuNestingError(call[0]);
+    if (error) call.Throw(error);
+    return error != nullptr;
   }
 
   // deleteItemByTag reads array elements as integers without a type test.
@@ -376,61 +232,69 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
     return results;
   }
 
-  int ResolveIndex(int32_t index) const {
-    return index == -1 && menu() ? menu()->item_count() - 1 : index;
+  static int ResolveIndex(const MenuObject& owner, int32_t index) {
+    return index == -1 && menu(owner) ? menu(owner)->item_count() - 1 : index;
   }
 
-  void DeleteByIndex(int32_t index) {
-    if (menu()) menu()->RemoveAt(ResolveIndex(index));
+  static void DeleteByIndex(MenuObject& owner, ScriptCall& call) {
+    if (menu(owner)) menu(owner)->RemoveAt(ResolveIndex(owner, call.Int(0)));
+    call.Return(Undefined());
   }
 
   // Tag 0 deletes nothing.
-  void DeleteByTags(const CefRefPtr<CefV8Value>& value) {
-    if (!menu()) return;
+  static void DeleteByTags(MenuObject& owner, ScriptCall& call) {
+    call.Return(Undefined());
+    if (!menu(owner)) return;
     std::vector<int32_t> tags;
-    ForEachInt(value, [&tags](int32_t tag) {
+    ForEachInt(call[0], [&tags](int32_t tag) {
       if (tag != 0) tags.push_back(tag);
     });
-    menu()->RemoveFirstItemsWithTags(tags);
+    menu(owner)->RemoveFirstItemsWithTags(tags);
   }
 
-  CefRefPtr<CefV8Value> ItemByIndex(int32_t index) {
-    std::shared_ptr<MenuItem> item = menu() ? menu()->ItemAt(ResolveIndex(index)) : nullptr;
-    return item ? FullItemDescription(*item) : Undefined();
+  static void ItemsByIndex(MenuObject& owner, ScriptCall& call) {
+    call.Return(Lookup(call[0], [&owner](int32_t index) {
+      std::shared_ptr<MenuItem> item =
+          menu(owner) ? menu(owner)->ItemAt(ResolveIndex(owner, index)) : nullptr;
+      return item ? FullItemDescription(*item) : Undefined();
+    }));
   }
 
-  CefRefPtr<CefV8Value> ItemByTag(int32_t tag) {
-    if (tag == 0 || tag == -1 || !menu()) return Undefined();
-    std::shared_ptr<MenuItem> item = menu()->ItemWithTag(tag);
-    return item ? FullItemDescription(*item) : Undefined();
+  static void ItemsByTag(MenuObject& owner, ScriptCall& call) {
+    call.Return(Lookup(call[0], [&owner](int32_t tag) {
+      if (tag == 0 || tag == -1 || !menu(owner)) return Undefined();
+      std::shared_ptr<MenuItem> item = menu(owner)->ItemWithTag(tag);
+      return item ? FullItemDescription(*item) : Undefined();
+    }));
   }
 
   // Inserts at `index` (-1 or past the end: appends) and answers the new
   // item's description.
-  CefRefPtr<CefV8Value> InsertOne(const CefRefPtr<CefV8Value>& description, int index) {
-    if (!description || !description->IsObject() || !menu()) return Undefined();
+  static CefRefPtr<CefV8Value> InsertOne(Menu* menu, const CefRefPtr<CefV8Value>& description,
+                                         int index) {
+    if (!description || !description->IsObject() || !menu) return Undefined();
     std::shared_ptr<MenuItem> item = BuildMenuItem(description);
-    menu()->Insert(item, index);
+    menu->Insert(item, index);
     return FullItemDescription(*item);
   }
 
   // The position an insert starts at: by index, or before the first item with
   // the tag; without position (or a tag no item has) the end.
-  int InsertPosition(const CefV8ValueList& arguments, bool by_tag) const {
-    if (arguments.size() < 2 || !menu()) return -1;
-    int32_t where = arguments[1]->GetIntValue();
-    if (by_tag) return menu()->IndexOfItemWithTag(where);
+  static int InsertPosition(Menu* menu, const ScriptCall& call, bool by_tag) {
+    if (call.size() < 2 || !menu) return -1;
+    int32_t where = call.Int(1);
+    if (by_tag) return menu->IndexOfItemWithTag(where);
     return where;
   }
 
   // An array's elements go in together, in the array's order; each answers
   // its new item's description (undefined for an element that is no object).
-  CefRefPtr<CefV8Value> Insert(const CefV8ValueList& arguments, bool by_tag) {
-    int index = InsertPosition(arguments, by_tag);
-    const CefRefPtr<CefV8Value>& what = arguments[0];
-    if (!what->IsArray()) return InsertOne(what, index);
+  static CefRefPtr<CefV8Value> Insert(Menu* menu, const ScriptCall& call, bool by_tag) {
+    int index = InsertPosition(menu, call, by_tag);
+    const CefRefPtr<CefV8Value>& what = call[0];
+    if (!what->IsArray()) return InsertOne(menu, what, index);
     CefRefPtr<CefV8Value> results = CefV8Value::CreateArray();
-    if (!menu()) return results;
+    if (!menu) return results;
     std::vector<std::shared_ptr<MenuItem>> items;
     std::vector<int> positions;  // result index of each item
     for (int i = 0; i < what->GetArrayLength(); ++i) {
@@ -442,16 +306,21 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
         results->SetValue(i, Undefined());
       }
     }
-    menu()->InsertItems(items, index);
+    menu->InsertItems(items, index);
     for (size_t k = 0; k < items.size(); ++k) {
       results->SetValue(positions[k], FullItemDescription(*items[k]));
     }
     return results;
   }
 
+  template <bool kByTag>
+  static void InsertItems(MenuObject& owner, ScriptCall& call) {
+    if (!RefuseDeepNesting(call)) call.Return(Insert(menu(owner), call, kByTag));
+  }
+
   // `index` finds items by tag; an update keeps each item's tag.
-  CefRefPtr<CefV8Value> UpdateOne(const CefRefPtr<CefV8Value>& description,
-                                  const MenuTagIndex& index) {
+  static CefRefPtr<CefV8Value> UpdateOne(const CefRefPtr<CefV8Value>& description,
+                                         const MenuTagIndex& index) {
     int32_t tag = GetIntOption(description, "tag", 0);
     if (tag == 0 || tag == -1) return Undefined();
     std::shared_ptr<MenuItem> item = index.Find(tag);
@@ -460,9 +329,9 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
     return FullItemDescription(*item);
   }
 
-  CefRefPtr<CefV8Value> Update(const CefRefPtr<CefV8Value>& value) {
-    if (!menu()) return value->IsArray() ? CefV8Value::CreateArray() : Undefined();
-    const MenuTagIndex index(*menu());
+  static CefRefPtr<CefV8Value> Update(Menu* menu, const CefRefPtr<CefV8Value>& value) {
+    if (!menu) return value->IsArray() ? CefV8Value::CreateArray() : Undefined();
+    const MenuTagIndex index(*menu);
     if (!value->IsArray()) return UpdateOne(value, index);
     CefRefPtr<CefV8Value> results = CefV8Value::CreateArray();
     int out = 0;
@@ -473,7 +342,46 @@ class MenuObject::ScriptHandler : public CefV8Handler, public CefV8Accessor {
     return results;
   }
 
-  MenuObject* owner_;
+  template <void (*kUpdate)(Menu&, int32_t, int32_t, int32_t)>
+  static void UpdateRadioGroup(MenuObject& owner, ScriptCall& call) {
+    if (menu(owner)) kUpdate(*menu(owner), call.Int(0), call.Int(1), call.Int(2));
+    call.Return(Undefined());
+  }
+
+  static constexpr ArgType kInt = ArgType::kInt;
+  static constexpr ArgType kObject = ArgType::kObject;
+  static constexpr ArgType kIntOrArray = ArgType::kIntOrArray;
+
+  static constexpr M kTable[] = {
+      M::Function("deleteItemByIndex", Exactly(kInt), &DeleteByIndex),
+      M::Function("deleteItemByTag", Exactly(kIntOrArray), &DeleteByTags),
+      M::ReadWrite(
+          "icon", [](MenuObject& owner) { return CefV8Value::CreateString(owner.icon_); },
+          [](MenuObject& owner, const CefRefPtr<CefV8Value>& value) { owner.SetIcon(value); }),
+      M::Function("insertItemByIndex", Between(1, 2, kObject, kInt), &InsertItems<false>),
+      M::Function("insertItemByTag", Between(1, 2, kObject, kInt), &InsertItems<true>),
+      M::Function("itemByIndex", Exactly(kIntOrArray), &ItemsByIndex),
+      M::Function("itemByTag", Exactly(kIntOrArray), &ItemsByTag),
+      M::ReadOnly("itemCount",
+                  [](MenuObject& owner) {
+                    return CefV8Value::CreateInt(menu(owner) ? menu(owner)->item_count() : 0);
+                  }),
+      M::ReadWriteChecked(
+          "items", [](MenuObject& owner) { return owner.ItemsValue(); },
+          [](MenuObject& owner, const CefRefPtr<CefV8Value>& value, CefString& exception) {
+            owner.SetItems(value, &exception);
+            return true;
+          }),
+      M::Function("update", Exactly(kObject),
+                  [](MenuObject& owner, ScriptCall& call) {
+                    if (!RefuseDeepNesting(call)) call.Return(Update(menu(owner), call[0]));
+                  }),
+      M::Function("updateRadioGroupByIndex", Exactly(kInt, kInt, kInt),
+                  &UpdateRadioGroup<&UpdateRadioGroupByIndex>),
+      M::Function("updateRadioGroupByTag", Exactly(kInt, kInt, kInt),
+                  &UpdateRadioGroup<&UpdateRadioGroupByTag>),
+  };
+  static_assert(IsSortedTable(kTable), "sorted by name");
 };
 
 // ---- MenuObject
@@ -496,10 +404,9 @@ CefRefPtr<MenuObject> MenuObject::FromValue(const CefRefPtr<CefV8Value>& value) 
 }
 
 CefRefPtr<CefV8Value> MenuObject::CreateScriptValue() {
-  if (!handler_) handler_ = std::make_shared<ScriptHandler>(this);
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(handler_);
+  if (!binder_) binder_ = MakeScriptBinder(Members::kTable, this);
+  CefRefPtr<CefV8Value> object = binder_->CreateObject();
   object->SetUserData(shared_from_this());
-  AddMembers(object, kMenuMembers, kMenuMemberCount, handler_);
   return object;
 }
 

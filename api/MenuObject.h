@@ -25,6 +25,8 @@
 namespace nimbral {
 
 class WindowObjectImpl;
+template <class Self>
+class ScriptBinder;
 
 class MenuObject : public CefBase, public std::enable_shared_from_this<MenuObject> {
  public:
@@ -76,8 +78,7 @@ class MenuObject : public CefBase, public std::enable_shared_from_this<MenuObjec
   static void ResetForTesting();
 
  private:
-  class ScriptHandler;
-  friend class ScriptHandler;
+  struct Members;
   friend class NimbralMenuTracker;
 
   MenuObject(std::shared_ptr<Menu> menu, WindowObjectImpl* owner_window);
@@ -87,7 +88,7 @@ class MenuObject : public CefBase, public std::enable_shared_from_this<MenuObjec
   CefString icon_;
   bool tracking_ = false;
   std::shared_ptr<MenuDelegate> tracker_;
-  std::shared_ptr<ScriptHandler> handler_;
+  std::shared_ptr<ScriptBinder<MenuObject>> binder_;
 };
 
 // The item object script sees: full (with `submenu` menu objects) or flat.

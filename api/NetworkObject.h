@@ -1,12 +1,17 @@
 #pragma once
 
+#include <memory>
+
 #include "bridge/host/CefV8.h"
 
 namespace nimbral {
 
+template <class Self>
+class ScriptBinder;
+
 // `app.network`: whether the network is available, and which hosts the
-// network services watch. All state lives in NetworkServices; the handler and
-// accessor are made once and shared by every context.
+// network services watch. All state lives in NetworkServices; the binder is
+// made once and shared by every context.
 class NetworkObject {
  public:
   static NetworkObject* GetInstance();
@@ -15,12 +20,10 @@ class NetworkObject {
   CefRefPtr<CefV8Value> CreateScriptObject();
 
  private:
-  class Handler;
-  class Accessor;
+  struct Members;
   NetworkObject();
 
-  CefRefPtr<CefV8Handler> handler_;
-  CefRefPtr<CefV8Accessor> accessor_;
+  std::shared_ptr<ScriptBinder<NetworkObject>> binder_;
 };
 
 }  // namespace nimbral

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "api/BridgeUtil.h"
 #include "api/CefV8Callback.h"
+#include "api/ScriptBinding.h"
 #include "core/NimbralSwitches.h"
 #include "engine/Tasks.h"
 #include "engine/Url.h"
@@ -15,10 +15,6 @@ const char kNotificationCenterHook[] = "__nimbralNotificationCenter";
 namespace {
 
 NotificationCenterDelegate* g_delegate = nullptr;
-
-enum CenterMember { kCancel, kPermission, kShow };
-const char* const kCenterNames[] = {"cancel", "permission", "show"};
-const int kCenterNameCount = 3;
 
 // Event names the page's dispatcher knows.
 const char kDisplayEvent[] = "display";
@@ -90,31 +86,13 @@ std::string StringArgument(const CefV8ValueList& arguments, size_t index) {
 
 // The native side of one context's centre. Notifications are known by the
 // handles the page's script gives them.
-class CenterHandler : public CefV8Handler {
+class PageCenter {
  public:
-  explicit CenterHandler(CefRefPtr<CefV8Context> context)
+  explicit PageCenter(CefRefPtr<CefV8Context> context)
       : page_id_(context->GetFrame().page_id),
         origin_(OriginOf(context->GetFrame().GetURL())),
         context_(context) {}
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    switch (FindName(kCenterNames, kCenterNameCount, ToUtf8(name).c_str())) {
-      case kPermission:
-        retval = CefV8Value::CreateInt(Permission());
-        return true;
-      case kShow:
-        retval = CefV8Value::CreateBool(Show(arguments));
-        return true;
-      case kCancel:
-        if (!arguments.empty() && arguments[0]->IsInt()) Cancel(arguments[0]->GetIntValue());
-        return true;
-      default:
-        return false;
-    }
-  }
-
- private:
   int Permission() const {
     return g_delegate ? g_delegate->CheckPermission(page_id_, origin_) : kNotificationNotAllowed;
   }
@@ -151,6 +129,7 @@ class CenterHandler : public CefV8Handler {
     if (notification && g_delegate) g_delegate->Show(page_id_, notification, true);
   }
 
+ private:
   void ForgetEnded() {
     for (auto it = shown_.begin(); it != shown_.end();) {
       it = it->second.expired() ? shown_.erase(it) : std::next(it);
@@ -164,6 +143,33 @@ class CenterHandler : public CefV8Handler {
   std::map<int32_t, std::weak_ptr<Notification>> shown_;
 };
 
+using CenterMember = ScriptMember<PageCenter>;
+constexpr CenterMember kCenterMembers[] = {
+    CenterMember::Function("cancel",
+                           [](PageCenter& center, ScriptCall& call) {
+                             if (call.size() > 0 && call[0]->IsInt()) center.Cancel(call.Int(0));
+                           }),
+    CenterMember::Function("permission",
+                           [](PageCenter& center, ScriptCall& call) {
+                             call.Return(CefV8Value::CreateInt(center.Permission()));
+                           }),
+    CenterMember::Function("show",
+                           [](PageCenter& center, ScriptCall& call) {
+                             call.Return(CefV8Value::CreateBool(center.Show(call.arguments)));
+                           }),
+};
+static_assert(IsSortedTable(kCenterMembers), "sorted by name");
+
+// One context's centre and the binder that serves it.
+class CenterBinder : public ScriptBinder<PageCenter> {
+ public:
+  explicit CenterBinder(CefRefPtr<CefV8Context> context)
+      : ScriptBinder(kCenterMembers, &center_), center_(std::move(context)) {}
+
+ private:
+  PageCenter center_;
+};
+
 }  // namespace
 
 void SetNotificationCenterDelegate(NotificationCenterDelegate* delegate) { g_delegate = delegate; }
@@ -173,9 +179,7 @@ void NotificationCenterObject::Install(CefRefPtr<CefV8Context> context) {
   CefRefPtr<CefV8Value> global = context->GetGlobal();
   CefRefPtr<CefV8Value> hook = global ? global->GetValue(kNotificationCenterHook) : nullptr;
   if (!hook || !hook->IsFunction()) return;
-  auto handler = std::make_shared<CenterHandler>(context);
-  CefRefPtr<CefV8Value> native = CefV8Value::CreateObject(nullptr);
-  AddNames(native, kCenterNames, kCenterNameCount, handler);
+  CefRefPtr<CefV8Value> native = std::make_shared<CenterBinder>(context)->CreateObject();
   CefRefPtr<CefV8Value> ignored;
   CefString exception;
   hook->ExecuteFunctionWithContext(context, nullptr, {native}, ignored, exception, false);

@@ -1,15 +1,10 @@
 #include "api/NotificationsObject.h"
 
-#include "api/BridgeUtil.h"
+#include "api/ScriptBinding.h"
 #include "core/NimbralSwitches.h"
 
 namespace nimbral {
 namespace {
-
-enum NotificationsMember { kSetOptions };
-const MemberEntry kNotificationsMembers[] = {
-    {"setOptions", kMemberFunction},
-};
 
 std::unique_ptr<ToasterController>& AppController() {
   static auto* controller = new std::unique_ptr<ToasterController>();  // kept until exit
@@ -21,28 +16,12 @@ std::function<void()>& Closer() {
   return *closer;
 }
 
-// Exactly one object; false (with the exception set) otherwise.
-bool IsOptionsArgument(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() != 1) {
-    SetException(exception, kInvalidArgumentCount);
-    return false;
-  }
-  if (!arguments[0]->IsObject()) {
-    SetException(exception, kInvalidArgumentType);
-    return false;
-  }
-  return true;
-}
-
-class NotificationsHandler : public CefV8Handler {
- public:
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    if (FindMember(kNotificationsMembers, 1, ToUtf8(name).c_str()) != kSetOptions) return false;
-    if (IsOptionsArgument(arguments, exception)) ApplyToastOptions(arguments[0]);
-    return true;
-  }
+// setOptions(options): the options of the application's toasts.
+constexpr ScriptMember<NoState> kNotificationsMembers[] = {
+    ScriptMember<NoState>::Function("setOptions", Exactly(ArgType::kObject),
+                                    [](NoState&, ScriptCall& call) { ApplyToastOptions(call[0]); }),
 };
+static_assert(IsSortedTable(kNotificationsMembers), "sorted by name");
 
 }  // namespace
 
@@ -59,9 +38,8 @@ void ApplyToastOptions(CefRefPtr<CefV8Value> options) {
   });
 }
 
-void SetNotificationOptions(const CefV8ValueList& arguments, CefString& exception) {
-  if (!IsOptionsArgument(arguments, exception)) return;
-  ApplyToastOptions(arguments[0]);
+void SetNotificationOptions(CefRefPtr<CefV8Value> options) {
+  ApplyToastOptions(options);
   CloseNotificationBrowser();
 }
 
@@ -73,10 +51,8 @@ void CloseNotificationBrowser() {
 
 CefRefPtr<CefV8Value> NotificationsObject::CreateScriptObject() {
   GetAppToasterController();  // made with the first app object, as its owner is
-  static std::shared_ptr<NotificationsHandler> handler = std::make_shared<NotificationsHandler>();
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
-  AddMembers(object, kNotificationsMembers, 1, handler);
-  return object;
+  static auto binder = MakeScriptBinder(kNotificationsMembers, NoState::Instance());
+  return binder->CreateObject();
 }
 
 }  // namespace nimbral

@@ -23,7 +23,7 @@ void CloseNotificationBrowser();
 
 // `app.setNotificationOptions(options)`: applies the options, then closes the
 // notification browser.
-void SetNotificationOptions(const CefV8ValueList& arguments, CefString& exception);
+void SetNotificationOptions(CefRefPtr<CefV8Value> options);
 
 // `app.notifications`: one object for the process, with `setOptions`.
 class NotificationsObject {

@@ -1,42 +1,20 @@
 #include "api/RelayObject.h"
 
-#include "api/BridgeUtil.h"
+#include "api/ScriptBinding.h"
 
 namespace nimbral {
-namespace {
 
-enum RelayMember { kOnReply, kReply };
-const MemberEntry kRelayMembers[] = {
-    {"onreply", kMemberReadWriteProperty},
-    {"reply", kMemberFunction},
+struct RelayObject::Members {
+  using M = ScriptMember<RelayObject>;
+  static constexpr M kTable[] = {
+      M::ReadWrite(
+          "onreply", [](RelayObject& relay) { return relay.onreply(); },
+          [](RelayObject& relay, const CefRefPtr<CefV8Value>& value) { relay.set_onreply(value); }),
+      M::Function("reply",
+                  [](RelayObject& relay, ScriptCall& call) { relay.Reply(call.arguments); }),
+  };
+  static_assert(IsSortedTable(kTable), "sorted by name");
 };
-
-// Serves one installation of relayMessage; the state is the process's.
-class RelayHandler : public CefV8Handler, public CefV8Accessor {
- public:
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    if (FindMember(kRelayMembers, 2, ToUtf8(name).c_str()) != kReply) return false;
-    RelayObject::GetInstance()->Reply(arguments);
-    return true;
-  }
-
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    if (FindMember(kRelayMembers, 2, ToUtf8(name).c_str()) != kOnReply) return false;
-    retval = RelayObject::GetInstance()->onreply();
-    return true;
-  }
-
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    if (FindMember(kRelayMembers, 2, ToUtf8(name).c_str()) != kOnReply) return false;
-    RelayObject::GetInstance()->set_onreply(value);
-    return true;
-  }
-};
-
-}  // namespace
 
 RelayObject* RelayObject::GetInstance() {
   static RelayObject* instance = new RelayObject();  // kept until exit
@@ -45,9 +23,8 @@ RelayObject* RelayObject::GetInstance() {
 
 void RelayObject::Install(const ScriptFrame& frame, CefRefPtr<CefV8Value> global) {
   if (!frame.IsMain() || global->HasValue("relayMessage")) return;
-  auto handler = std::make_shared<RelayHandler>();
-  CefRefPtr<CefV8Value> relay = CefV8Value::CreateObject(handler);
-  AddMembers(relay, kRelayMembers, 2, handler);
+  // One binder per installation; the state is the process's.
+  CefRefPtr<CefV8Value> relay = MakeScriptBinder(Members::kTable, GetInstance())->CreateObject();
   global->SetValue("relayMessage", relay, V8_PROPERTY_ATTRIBUTE_READONLY);
 }
 

@@ -22,6 +22,7 @@ class RelayObject {
   void ResetForTesting() { slot_.reset(); }
 
  private:
+  struct Members;
   RelayObject() = default;
   std::shared_ptr<CefV8Callback> slot_;
 };

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "api/BridgeUtil.h"
 #include "api/EventObject.h"
+#include "api/ScriptBinding.h"
 #include "api/SystemEvents.h"
 #include "core/HotKeyService.h"
 #include "core/LogUrl.h"
@@ -17,41 +17,7 @@
 namespace nimbral {
 namespace {
 
-enum SystemMember {
-  kDisplays,
-  kIdleTimeoutSeconds,
-  kOpenExternal,
-  kOpenSounds,
-  kReadyToSleep,
-  kRegisterHotKey,
-  kRegisterProtocol,
-  kSettings,
-  kTrackInfo,
-  kUnregisterHotKey,
-  kUnregisterProtocol,
-  kSystemMemberCount
-};
-
-const MemberEntry kSystemMembers[] = {
-    {"displays", kMemberReadOnlyProperty},   {"idleTimeoutSeconds", kMemberReadWriteProperty},
-    {"openExternal", kMemberFunction},       {"openSounds", kMemberFunction},
-    {"readyToSleep", kMemberFunction},       {"registerHotKey", kMemberFunction},
-    {"registerProtocol", kMemberFunction},   {"settings", kMemberReadOnlyProperty},
-    {"trackInfo", kMemberReadOnlyProperty},  {"unregisterHotKey", kMemberFunction},
-    {"unregisterProtocol", kMemberFunction},
-};
-static_assert(sizeof kSystemMembers / sizeof kSystemMembers[0] == kSystemMemberCount,
-              "one row per member");
-
 const char kDisplaysEvent[] = "system.displays";
-
-// Every argument present and a string.
-bool AllStrings(const CefV8ValueList& arguments) {
-  for (const auto& argument : arguments) {
-    if (!argument->IsString()) return false;
-  }
-  return true;
-}
 
 void SetReadOnly(CefRefPtr<CefV8Value> object, const char* key, CefRefPtr<CefV8Value> value) {
   object->SetValue(key, value, V8_PROPERTY_ATTRIBUTE_READONLY);
@@ -71,116 +37,64 @@ CefRefPtr<CefV8Value> DisplayDescriptor(const std::vector<Screen>& screens, size
   return descriptor;
 }
 
-}  // namespace
+using SystemMember = ScriptMember<SystemObject>;
 
-// Serves every installation of app.system; the state is the object's.
-class SystemObject::Handler : public CefV8Handler, public CefV8Accessor {
- public:
-  explicit Handler(SystemObject* system) : system_(system) {}
+CefRefPtr<CefV8Value> Null(SystemObject&) { return CefV8Value::CreateNull(); }
+void Nothing(SystemObject&, ScriptCall&) {}
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    switch (FindMember(kSystemMembers, kSystemMemberCount, ToUtf8(name).c_str())) {
-      case kOpenExternal:
-        // Never raises: anything but one string is ignored.
-        if (arguments.size() == 1 && arguments[0]->IsString()) {
-          OpenExternalUrl(ToUtf8(arguments[0]->GetStringValue()));
-        }
-        return true;
-      case kOpenSounds:
-        return true;  // nothing to open on this platform
-      case kReadyToSleep:
-        PDSystemListener::GetInstance()->ReadyToSleep();
-        return true;
-      case kRegisterHotKey:
-        RegisterHotKey(arguments, exception);
-        return true;
-      case kRegisterProtocol:
-        // Accepted and ignored: the program's own scheme is registered at start.
-        if (arguments.empty() || arguments.size() > 2) {
-          SetException(exception, kInvalidArgumentCount);
-        } else if (!AllStrings(arguments)) {
-          SetException(exception, kInvalidArgumentType);
-        }
-        return true;
-      case kUnregisterHotKey:
-        UnregisterHotKey(arguments, exception);
-        return true;
-      case kUnregisterProtocol:
-        if (arguments.size() != 1) {
-          SetException(exception, kInvalidArgumentCount);
-        } else if (!arguments[0]->IsString()) {
-          SetException(exception, kInvalidArgumentType);
-        }
-        return true;
-      default:
-        return false;
-    }
-  }
+void RegisterHotKey(SystemObject&, ScriptCall& call) {
+  // The outcome is not reported to the page.
+  if (HotKeyService* service = GetHotKeyService())
+    service->RegisterHotKey(call.Int(0), call.Text(1));
+}
 
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    switch (FindMember(kSystemMembers, kSystemMemberCount, ToUtf8(name).c_str())) {
-      case kDisplays:
-        retval = CreateDisplayDescriptors();
-        return true;
-      case kIdleTimeoutSeconds:
-        retval = CefV8Value::CreateInt(system_->idle_timeout_seconds());
-        return true;
-      case kSettings:
-      case kTrackInfo:
-        retval = CefV8Value::CreateNull();
-        return true;
-      default:
-        return false;
-    }
-  }
+void UnregisterHotKey(SystemObject&, ScriptCall& call) {
+  const int32_t tag = call.Int(0);
+  if (tag == 0) return;
+  if (HotKeyService* service = GetHotKeyService()) service->UnregisterHotKey(tag);
+}
 
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    if (FindMember(kSystemMembers, kSystemMemberCount, ToUtf8(name).c_str()) !=
-        kIdleTimeoutSeconds) {
-      return false;
-    }
-    system_->set_idle_timeout_seconds(value->GetIntValue());
-    return true;
-  }
-
- private:
-  static void RegisterHotKey(const CefV8ValueList& arguments, CefString& exception) {
-    if (arguments.size() != 2) return SetException(exception, kInvalidArgumentCount);
-    if (!arguments[0]->IsInt() || !arguments[1]->IsString()) {
-      return SetException(exception, kInvalidArgumentType);
-    }
-    // The outcome is not reported to the page.
-    if (HotKeyService* service = GetHotKeyService()) {
-      service->RegisterHotKey(arguments[0]->GetIntValue(), ToUtf8(arguments[1]->GetStringValue()));
-    }
-  }
-
-  static void UnregisterHotKey(const CefV8ValueList& arguments, CefString& exception) {
-    if (arguments.size() != 1) return SetException(exception, kInvalidArgumentCount);
-    if (!arguments[0]->IsInt()) return SetException(exception, kInvalidArgumentType);
-    const int32_t tag = arguments[0]->GetIntValue();
-    if (tag == 0) return;
-    if (HotKeyService* service = GetHotKeyService()) service->UnregisterHotKey(tag);
-  }
-
-  SystemObject* system_;
+constexpr SystemMember kSystemMembers[] = {
+    SystemMember::ReadOnly("displays", [](SystemObject&) { return CreateDisplayDescriptors(); }),
+    SystemMember::ReadWrite(
+        "idleTimeoutSeconds",
+        [](SystemObject& system) { return CefV8Value::CreateInt(system.idle_timeout_seconds()); },
+        [](SystemObject& system, const CefRefPtr<CefV8Value>& value) {
+          system.set_idle_timeout_seconds(value->GetIntValue());
+        }),
+    // Never raises: anything but one string is ignored.
+    SystemMember::Function("openExternal",
+                           [](SystemObject&, ScriptCall& call) {
+                             if (call.size() == 1 && call[0]->IsString()) {
+                               OpenExternalUrl(call.Text(0));
+                             }
+                           }),
+    SystemMember::Function("openSounds", &Nothing),  // nothing to open on this platform
+    SystemMember::Function(
+        "readyToSleep",
+        [](SystemObject&, ScriptCall&) { PDSystemListener::GetInstance()->ReadyToSleep(); }),
+    SystemMember::Function("registerHotKey", Exactly(ArgType::kInt, ArgType::kString),
+                           &RegisterHotKey),
+    // Accepted and ignored: the program's own scheme is registered at start.
+    SystemMember::Function("registerProtocol", Between(1, 2, ArgType::kString, ArgType::kString),
+                           &Nothing),
+    SystemMember::ReadOnly("settings", &Null),
+    SystemMember::ReadOnly("trackInfo", &Null),
+    SystemMember::Function("unregisterHotKey", Exactly(ArgType::kInt), &UnregisterHotKey),
+    SystemMember::Function("unregisterProtocol", Exactly(ArgType::kString), &Nothing),
 };
+static_assert(IsSortedTable(kSystemMembers), "sorted by name");
+
+}  // namespace
 
 SystemObject* SystemObject::GetInstance() {
   static SystemObject* instance = new SystemObject();  // kept until exit
   return instance;
 }
 
-SystemObject::SystemObject() : handler_(std::make_shared<Handler>(this)) {}
+SystemObject::SystemObject() : binder_(MakeScriptBinder(kSystemMembers, this)) {}
 
-CefRefPtr<CefV8Value> SystemObject::CreateScriptObject() {
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(handler_);
-  AddMembers(object, kSystemMembers, kSystemMemberCount, handler_);
-  return object;
-}
+CefRefPtr<CefV8Value> SystemObject::CreateScriptObject() { return binder_->CreateObject(); }
 
 void SystemObject::WatchDisplays() {
   if (display_watch_token_) return;

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "bridge/host/CefV8.h"
 
 namespace nimbral {
+
+template <class Self>
+class ScriptBinder;
 
 // `app.system`: the displays, opening links in the user's programs, hot-key
 // registration, the sleep acknowledgement, and members this platform answers
@@ -14,7 +19,7 @@ class SystemObject {
   static SystemObject* GetInstance();
 
   // A new `app.system` script object for one context, served by the shared
-  // handler and accessor.
+  // binder.
   CefRefPtr<CefV8Value> CreateScriptObject();
 
   // Raises "system.displays" whenever the screens change. Once, at start-up.
@@ -29,12 +34,11 @@ class SystemObject {
   }
 
  private:
-  class Handler;
   SystemObject();
 
   int32_t idle_timeout_seconds_ = 0;
   int display_watch_token_ = 0;
-  CefRefPtr<Handler> handler_;
+  std::shared_ptr<ScriptBinder<SystemObject>> binder_;
 };
 
 // The `displays` array: one descriptor {id, isMain, width, height, x, y} per

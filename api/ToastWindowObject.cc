@@ -1,43 +1,26 @@
 #include "api/ToastWindowObject.h"
 
-#include "api/BridgeUtil.h"
 #include "api/NotificationRegistry.h"
+#include "api/ScriptBinding.h"
 #include "core/NimbralSwitches.h"
 #include "core/ToasterController.h"
 
 namespace nimbral {
 namespace {
 
-enum ToastMember { kClicked, kClosed, kDisplayed, kGetConfig };
-const char* const kToastNames[] = {"clicked", "closed", "displayed", "getConfig"};
-const int kToastNameCount = 4;
+using ToastMember = ScriptMember<NotificationRegistry>;
 
-// Checks the one integer id that `clicked` and `displayed` take.
-bool ReadSingleId(const CefV8ValueList& arguments, int32_t* id, CefString& exception) {
-  if (arguments.size() != 1) {
-    SetException(exception, kInvalidArgumentCount);
-    return false;
+// closed(id, byUser) ends one toast, closed(byUser) every one.
+void Closed(NotificationRegistry& registry, ScriptCall& call) {
+  if (call.size() == 2) {
+    if (!call[0]->IsInt() || !call[1]->IsBool()) return call.Throw(kInvalidArgumentType);
+    return registry.Closed(call.Int(0), call.Bool(1));
   }
-  if (!arguments[0]->IsInt()) {
-    SetException(exception, kInvalidArgumentType);
-    return false;
+  if (call.size() == 1) {
+    if (!call[0]->IsBool()) return call.Throw(kInvalidArgumentType);
+    return registry.CloseAll(call.Bool(0));
   }
-  *id = arguments[0]->GetIntValue();
-  return true;
-}
-
-void Closed(NotificationRegistry* registry, const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() == 2) {
-    if (!arguments[0]->IsInt() || !arguments[1]->IsBool()) {
-      return SetException(exception, kInvalidArgumentType);
-    }
-    return registry->Closed(arguments[0]->GetIntValue(), arguments[1]->GetBoolValue());
-  }
-  if (arguments.size() == 1) {
-    if (!arguments[0]->IsBool()) return SetException(exception, kInvalidArgumentType);
-    return registry->CloseAll(arguments[0]->GetBoolValue());
-  }
-  SetException(exception, kInvalidArgumentCount);
+  call.Throw(kInvalidArgumentCount);
 }
 
 CefRefPtr<CefV8Value> Config() {
@@ -52,42 +35,35 @@ CefRefPtr<CefV8Value> Config() {
   return config;
 }
 
-class ToastWindowHandler : public CefV8Handler {
+constexpr ToastMember kToastMembers[] = {
+    ToastMember::Function(
+        "clicked", Exactly(ArgType::kInt),
+        [](NotificationRegistry& registry, ScriptCall& call) { registry.Clicked(call.Int(0)); }),
+    ToastMember::Function("closed", &Closed),
+    ToastMember::Function(
+        "displayed", Exactly(ArgType::kInt),
+        [](NotificationRegistry& registry, ScriptCall& call) { registry.Displayed(call.Int(0)); }),
+    ToastMember::Function("getConfig",
+                          [](NotificationRegistry&, ScriptCall& call) { call.Return(Config()); }),
+};
+static_assert(IsSortedTable(kToastMembers), "sorted by name");
+
+// Each call is traced, then goes to the registry (made on first use).
+class ToastWindowBinder : public ScriptBinder<NotificationRegistry> {
  public:
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    std::string member = ToUtf8(name);
-    int index = FindName(kToastNames, kToastNameCount, member.c_str());
-    if (index < 0) return false;
-    NIMBRAL_TRACE(kTraceToaster) << "ToastWindowObject::Execute \"" << member << "\"";
-    NotificationRegistry* registry = NotificationRegistry::GetOrCreate();
-    int32_t id = 0;
-    switch (index) {
-      case kClicked:
-        if (ReadSingleId(arguments, &id, exception)) registry->Clicked(id);
-        return true;
-      case kClosed:
-        Closed(registry, arguments, exception);
-        return true;
-      case kDisplayed:
-        if (ReadSingleId(arguments, &id, exception)) registry->Displayed(id);
-        return true;
-      case kGetConfig:
-        retval = Config();
-        return true;
-      default:
-        return false;
-    }
+  ToastWindowBinder() : ScriptBinder(kToastMembers, &NotificationRegistry::GetOrCreate) {}
+
+ protected:
+  bool Call(const ToastMember& member, ScriptCall& call) override {
+    NIMBRAL_TRACE(kTraceToaster) << "ToastWindowObject::Execute \"" << member.name << "\"";
+    return ScriptBinder::Call(member, call);
   }
 };
 
 }  // namespace
 
 CefRefPtr<CefV8Value> ToastWindowObject::CreateScriptObject() {
-  auto handler = std::make_shared<ToastWindowHandler>();
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
-  AddNames(object, kToastNames, kToastNameCount, handler);
-  return object;
+  return std::make_shared<ToastWindowBinder>()->CreateObject();
 }
 
 }  // namespace nimbral

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "api/BridgeUtil.h"
+#include "api/ScriptBinding.h"
 #include "core/KeyFileUserDefaults.h"
 #include "core/LogUrl.h"
 #include "core/NimbralSwitches.h"
@@ -15,50 +15,7 @@
 namespace nimbral {
 namespace {
 
-enum LoggerMember {
-  kConfig,
-  kDeleteAllLogs,
-  kDeleteLog,
-  kHasLog,
-  kLogMessage,
-  kLogStateMessage,
-  kOpenLog,
-  kOpenLogFolder,
-  kWriteStyleSheet,
-};
-
-const char* const kLoggerNames[] = {
-    "config",          "deleteAllLogs", "deleteLog",     "hasLog",          "logMessage",
-    "logStateMessage", "openLog",       "openLogFolder", "writeStyleSheet",
-};
-const int kLoggerNameCount = sizeof(kLoggerNames) / sizeof(kLoggerNames[0]);
-
 const char kUndefinedContents[] = "Error: Contents Undefined";
-
-// Argument types a member requires, in order.
-enum class Arg { kString, kObject, kDate };
-
-// "invalid argument count" or "invalid argument type" for the first mismatch;
-// true when the arguments fit.
-bool CheckArguments(const CefV8ValueList& arguments, std::initializer_list<Arg> types,
-                    CefString& exception) {
-  if (arguments.size() != types.size()) {
-    SetException(exception, kInvalidArgumentCount);
-    return false;
-  }
-  size_t i = 0;
-  for (Arg type : types) {
-    const CefRefPtr<CefV8Value>& value = arguments[i++];
-    bool fits = type == Arg::kString   ? value->IsString()
-                : type == Arg::kObject ? value->IsObject()
-                                       : value->IsDate();
-    if (!fits) {
-      SetException(exception, kInvalidArgumentType);
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string Text(const CefRefPtr<CefV8Value>& value) { return ToUtf8(value->GetStringValue()); }
 
@@ -90,62 +47,49 @@ std::unique_ptr<ChatLogWriter> DefaultWriter() {
 
 }  // namespace
 
-// Serves the nine functions of app.ULOLogger.
-class ULOLoggerObject::Handler : public CefV8Handler {
- public:
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    ULOLoggerObject* logger = ULOLoggerObject::GetInstance();
-    const ChatLogWriter& writer = *logger->writer_;
-    const CefV8ValueList& a = arguments;
-    switch (FindName(kLoggerNames, kLoggerNameCount, ToUtf8(name).c_str())) {
-      case kConfig:
-        if (CheckArguments(a, {Arg::kObject}, exception)) logger->Config(a[0]);
-        return true;
-      case kDeleteAllLogs:
-        if (CheckArguments(a, {Arg::kString}, exception)) writer.DeleteAccountLogs(Text(a[0]));
-        return true;
-      case kDeleteLog:
-        if (CheckArguments(a, {Arg::kString, Arg::kString}, exception)) {
-          writer.DeleteConversationLog(Text(a[0]), Text(a[1]));
-        }
-        return true;
-      case kHasLog:
-        if (CheckArguments(a, {Arg::kString, Arg::kString}, exception)) {
-          retval = CefV8Value::CreateBool(writer.LogExists(Text(a[0]), Text(a[1])));
-        }
-        return true;
-      case kLogMessage:
-        if (CheckArguments(a,
-                           {Arg::kString, Arg::kString, Arg::kString, Arg::kString, Arg::kString,
-                            Arg::kDate, Arg::kString, Arg::kString},
-                           exception)) {
-          logger->LogMessage(a);
-        }
-        return true;
-      case kLogStateMessage:
-        // The time is checked for its type only.
-        if (CheckArguments(a, {Arg::kString, Arg::kString, Arg::kDate, Arg::kString}, exception)) {
-          writer.AppendEvent(Text(a[0]), Text(a[1]), Text(a[3]));
-        }
-        return true;
-      case kOpenLog:
-        if (CheckArguments(a, {Arg::kString, Arg::kString}, exception)) {
-          logger->OpenLog(Text(a[0]), Text(a[1]));
-        }
-        return true;
-      case kOpenLogFolder:
-        if (CheckArguments(a, {Arg::kString}, exception)) logger->OpenLogFolder(Text(a[0]));
-        return true;
-      case kWriteStyleSheet:
-        if (CheckArguments(a, {Arg::kString}, exception)) {
-          writer.WriteStyleSheet(Text(a[0]), logger->style_.stylesheet, true);
-        }
-        return true;
-      default:
-        return false;
-    }
-  }
+struct ULOLoggerObject::Members {
+  using M = ScriptMember<ULOLoggerObject>;
+  static constexpr ArgType kString = ArgType::kString;
+  static constexpr ArgType kDate = ArgType::kDate;
+
+  static constexpr M kTable[] = {
+      M::Function("config", Exactly(ArgType::kObject),
+                  [](ULOLoggerObject& logger, ScriptCall& call) { logger.Config(call[0]); }),
+      M::Function("deleteAllLogs", Exactly(kString),
+                  [](ULOLoggerObject& logger, ScriptCall& call) {
+                    logger.writer_->DeleteAccountLogs(call.Text(0));
+                  }),
+      M::Function("deleteLog", Exactly(kString, kString),
+                  [](ULOLoggerObject& logger, ScriptCall& call) {
+                    logger.writer_->DeleteConversationLog(call.Text(0), call.Text(1));
+                  }),
+      M::Function("hasLog", Exactly(kString, kString),
+                  [](ULOLoggerObject& logger, ScriptCall& call) {
+                    call.Return(CefV8Value::CreateBool(
+                        logger.writer_->LogExists(call.Text(0), call.Text(1))));
+                  }),
+      M::Function(
+          "logMessage",
+          Exactly(kString, kString, kString, kString, kString, kDate, kString, kString),
+          [](ULOLoggerObject& logger, ScriptCall& call) { logger.LogMessage(call.arguments); }),
+      // The time is checked for its type only.
+      M::Function("logStateMessage", Exactly(kString, kString, kDate, kString),
+                  [](ULOLoggerObject& logger, ScriptCall& call) {
+                    logger.writer_->AppendEvent(call.Text(0), call.Text(1), call.Text(3));
+                  }),
+      M::Function("openLog", Exactly(kString, kString),
+                  [](ULOLoggerObject& logger, ScriptCall& call) {
+                    logger.OpenLog(call.Text(0), call.Text(1));
+                  }),
+      M::Function(
+          "openLogFolder", Exactly(kString),
+          [](ULOLoggerObject& logger, ScriptCall& call) { logger.OpenLogFolder(call.Text(0)); }),
+      M::Function("writeStyleSheet", Exactly(kString),
+                  [](ULOLoggerObject& logger, ScriptCall& call) {
+                    logger.writer_->WriteStyleSheet(call.Text(0), logger.style_.stylesheet, true);
+                  }),
+  };
+  static_assert(IsSortedTable(kTable), "sorted by name");
 };
 
 ULOLoggerObject* ULOLoggerObject::GetInstance() {
@@ -154,18 +98,14 @@ ULOLoggerObject* ULOLoggerObject::GetInstance() {
 }
 
 ULOLoggerObject::ULOLoggerObject()
-    : writer_(DefaultWriter()), handler_(std::make_shared<Handler>()) {}
+    : writer_(DefaultWriter()), binder_(MakeScriptBinder(Members::kTable, this)) {}
 
 void ULOLoggerObject::ResetForTesting(const std::string& logs_root) {
   writer_ = std::make_unique<ChatLogWriter>(logs_root, kDefaultBuddyIconHost);
   style_ = ChatLogStyle();
 }
 
-CefRefPtr<CefV8Value> ULOLoggerObject::CreateScriptObject() {
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr);
-  AddNames(object, kLoggerNames, kLoggerNameCount, handler_);
-  return object;
-}
+CefRefPtr<CefV8Value> ULOLoggerObject::CreateScriptObject() { return binder_->CreateObject(); }
 
 void ULOLoggerObject::Config(CefRefPtr<CefV8Value> settings) {
   style_.stylesheet = ToUtf8(GetStringOption(settings, "stylesheet", kUndefinedContents));

@@ -8,6 +8,9 @@
 
 namespace nimbral {
 
+template <class Self>
+class ScriptBinder;
+
 // The page's `app.ULOLogger`: checks arguments and hands the chat-log
 // operations to the ChatLogWriter under "ULO Logs" in the user's documents
 // folder. Keeps the stylesheet and title words the page configured (not
@@ -26,8 +29,7 @@ class ULOLoggerObject {
   void ResetForTesting(const std::string& logs_root);
 
  private:
-  class Handler;
-  friend class Handler;
+  struct Members;
 
   ULOLoggerObject();
 
@@ -38,7 +40,7 @@ class ULOLoggerObject {
 
   std::unique_ptr<ChatLogWriter> writer_;
   ChatLogStyle style_;
-  CefRefPtr<CefV8Handler> handler_;
+  std::shared_ptr<ScriptBinder<ULOLoggerObject>> binder_;
 };
 
 }  // namespace nimbral

@@ -2,16 +2,13 @@
 
 #include <cmath>
 
-#include "api/BridgeUtil.h"
 #include "api/DisplayDescriptor.h"
+#include "api/ScriptBinding.h"
 #include "api/UserAttention.h"
-#include "api/WindowObjectMembers.h"
 #include "core/NimbralSwitches.h"
 #include "platform/Screens.h"
 
 namespace nimbral {
-
-using namespace window_members;
 
 const char kNotBoundWindowObject[] = "This is not a bound window object.";
 
@@ -19,63 +16,7 @@ namespace {
 
 const char kInvalidDisplayId[] = "invalid displayId";
 
-const MemberEntry kWindowMembers[] = {
-    {"autoSnapToEdgeThreshold", kMemberReadWriteProperty},
-    {"bringToForeground", kMemberFunction},
-    {"center", kMemberFunction},
-    {"cloak", kMemberFunction},
-    {"close", kMemberFunction},
-    {"createMenu", kMemberFunction},
-    {"deminiaturize", kMemberFunction},
-    {"display", kMemberReadOnlyProperty},
-    {"fitToScreen", kMemberFunction},
-    {"height", kMemberReadOnlyProperty},
-    {"isActive", kMemberReadWriteProperty},
-    {"isEnabled", kMemberReadWriteProperty},
-    {"isMiniaturized", kMemberReadWriteProperty},
-    {"isOwned", kMemberReadWriteProperty},
-    {"isRectVisibleToUser", kMemberFunction},
-    {"isVisible", kMemberReadWriteProperty},
-    {"isZoomed", kMemberReadWriteProperty},
-    {"menu", kMemberReadWriteProperty},
-    {"miniaturize", kMemberFunction},
-    {"moveTo", kMemberFunction},
-    {"name", kMemberReadWriteProperty},
-    {"onclose", kMemberReadWriteProperty},
-    {"oncontextmenu", kMemberReadWriteProperty},
-    {"onmove", kMemberReadWriteProperty},
-    {"resizeBy", kMemberFunction},
-    {"resizeTo", kMemberFunction},
-    {"setExtraPixels", kMemberFunction},
-    {"setMenuCallbacks", kMemberFunction},
-    {"setMinContentSize", kMemberFunction},
-    {"setStandardSize", kMemberFunction},
-    {"showPopupMenu", kMemberFunction},
-    {"signal", kMemberFunction},
-    {"systemTray", kMemberReadOnlyProperty},
-    {"title", kMemberReadWriteProperty},
-    {"width", kMemberReadOnlyProperty},
-    {"x", kMemberReadOnlyProperty},
-    {"y", kMemberReadOnlyProperty},
-    {"zoom", kMemberFunction},
-};
-static_assert(sizeof(kWindowMembers) / sizeof(kWindowMembers[0]) == kWindowMemberCount,
-              "one row per member");
-
 int Truncate(double value) { return static_cast<int>(std::trunc(value)); }
-
-// Exactly two integers; sets the exception otherwise.
-bool TwoInts(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() != 2) {
-    SetException(exception, kInvalidArgumentCount);
-    return false;
-  }
-  if (!arguments[0]->IsInt() || !arguments[1]->IsInt()) {
-    SetException(exception, kInvalidArgumentType);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -84,56 +25,180 @@ struct WindowObjectImpl::Binding : public CefBase {
   WindowObjectImpl* window = nullptr;
 };
 
-class WindowObjectImpl::Handler : public CefV8Handler {
- public:
-  explicit Handler(std::shared_ptr<Binding> binding) : binding_(std::move(binding)) {}
+struct WindowObjectImpl::Members {
+  using M = ScriptMember<WindowObjectImpl>;
+  using Window = WindowObjectImpl;
+  using Value = const CefRefPtr<CefV8Value>&;
+  static constexpr ArgType kInt = ArgType::kInt;
 
-  bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-               CefRefPtr<CefV8Value>& retval, CefString& exception) override {
-    const std::string member = ToUtf8(name);
-    const int index = FindMember(kWindowMembers, kWindowMemberCount, member.c_str());
-    if (index < 0 || kWindowMembers[index].kind != kMemberFunction) return false;
-    WindowObjectImpl* window = binding_->window;
-    if (!window || !window->frame_) {
-      SetException(exception, kNotBoundWindowObject);
-      return true;
-    }
-    NIMBRAL_TRACE(kTraceApp) << " WindowObject:TheV8Handler::Execute \"" << member << "\"";
-    // Keeps the window object alive while a callback inside closes the window.
-    std::shared_ptr<WindowObjectImpl> keep = window->shared_from_this();
-    return window->Execute(index, arguments, retval, exception);
+  static CefRefPtr<CefV8Value> Int(int value) { return CefV8Value::CreateInt(value); }
+  static CefRefPtr<CefV8Value> Bool(bool value) { return CefV8Value::CreateBool(value); }
+  static ScreenRect Frame(const Window& window) { return window.frame_->native().Frame(); }
+
+  static CefRefPtr<CefV8Value> Name(Window& window) {
+    return CefV8Value::CreateString(MakeString(window.name_));
+  }
+  static void SetName(Window& window, Value value) {
+    if (value->IsString()) window.name_ = ToUtf8(value->GetStringValue());
+  }
+  static void Ignore(Window&, Value) {}  // accepted, no effect
+
+  // A boolean write turns the window's state on or off; anything else is ignored.
+  template <void (NativeWindow::*kOn)(), void (NativeWindow::*kOff)()>
+  static void Switch(Window& window, Value value) {
+    if (!value->IsBool()) return;
+    NativeWindow& native = window.frame_->native();
+    (native.*(value->GetBoolValue() ? kOn : kOff))();
   }
 
- private:
-  std::shared_ptr<Binding> binding_;
+  // rect[, excludePointer]: a second argument that is no boolean throws,
+  // and the answer is given all the same.
+  static void IsRectVisibleToUser(Window& window, ScriptCall& call) {
+    bool exclude_pointer = true;
+    if (call.size() == 2) {
+      if (call[1]->IsBool()) {
+        exclude_pointer = call.Bool(1);
+      } else {
+        call.Throw(kInvalidArgumentType);
+      }
+    }
+    call.Return(Bool(window.IsRectVisibleToUser(call[0], exclude_pointer)));
+  }
+
+  static constexpr M kTable[] = {
+      M::ReadWrite(
+          "autoSnapToEdgeThreshold", [](Window& window) { return Int(window.snap_threshold_); },
+          [](Window& window, Value value) {
+            if (value->IsString() || value->IsDouble())
+              window.snap_threshold_ = value->GetIntValue();
+          }),
+      M::Function("bringToForeground",
+                  [](Window& window, ScriptCall&) { window.BringToForeground(); }),
+      // [displayId]
+      M::Function("center", Between(0, 1, kInt),
+                  [](Window& window, ScriptCall& call) { window.Center(call); }),
+      M::Function("cloak", [](Window& window, ScriptCall& call) { window.Cloak(call); }),
+      M::Function("close", [](Window& window, ScriptCall&) { window.frame_->PerformClose(); }),
+      M::Function("createMenu", [](Window& window, ScriptCall& call) { window.CreateMenu(call); }),
+      M::Function("deminiaturize",
+                  [](Window& window, ScriptCall&) { window.frame_->native().Deminimize(); }),
+      M::ReadOnly("display", [](Window& window) { return window.Display(); }),
+      // [displayId or animate] or (displayId, animate): types checked in code.
+      M::Function("fitToScreen", Between(0, 2),
+                  [](Window& window, ScriptCall& call) { window.FitToScreen(call); }),
+      M::ReadOnly("height", [](Window& window) { return Int(Truncate(Frame(window).height)); }),
+      M::ReadWrite(
+          "isActive", [](Window& window) { return Bool(window.IsActive()); },
+          [](Window& window, Value value) {
+            if (value->IsBool() && value->GetBoolValue()) window.BringToForeground();
+          }),
+      M::ReadWrite(
+          "isEnabled", [](Window&) { return Bool(true); }, &Ignore),
+      M::ReadWrite(
+          "isMiniaturized",
+          [](Window& window) { return Bool(window.frame_->native().IsMinimized()); },
+          &Switch<&NativeWindow::Minimize, &NativeWindow::Deminimize>),
+      M::ReadWrite(
+          "isOwned", [](Window& window) { return Bool(window.owned_); }, &Ignore),
+      M::Function("isRectVisibleToUser", Between(1, 2, ArgType::kObject), &IsRectVisibleToUser),
+      M::ReadWrite(
+          "isVisible", [](Window& window) { return Bool(window.frame_->native().IsVisible()); },
+          &Switch<&NativeWindow::Present, &NativeWindow::Hide>),
+      M::ReadWrite(
+          "isZoomed", [](Window& window) { return Bool(window.frame_->native().IsMaximized()); },
+          [](Window& window, Value value) {
+            if (value->IsBool() && value->GetBoolValue() != window.frame_->native().IsMaximized()) {
+              window.SetZoomed(value->GetBoolValue());
+            }
+          }),
+      M::ReadWriteChecked(
+          "menu", [](Window& window) { return window.EnsureMenu()->CreateScriptValue(); },
+          [](Window& window, Value value, CefString& exception) {
+            window.EnsureMenu()->Assign(value, &exception);
+            return true;
+          }),
+      M::Function("miniaturize",
+                  [](Window& window, ScriptCall&) { window.frame_->native().Minimize(); }),
+      M::Function(
+          "moveTo", Exactly(kInt, kInt),
+          [](Window& window, ScriptCall& call) { window.MoveTo(call.Int(0), call.Int(1)); }),
+      M::ReadWrite("name", &Name, &SetName),
+      M::ReadWrite(
+          "onclose", [](Window& window) { return CallbackValue(window.close_callback_); },
+          [](Window& window, Value value) { StoreCallback(window.close_callback_, value); }),
+      M::ReadWrite(
+          "oncontextmenu",
+          [](Window& window) { return CallbackValue(window.context_menu_callback_); },
+          [](Window& window, Value value) { StoreCallback(window.context_menu_callback_, value); }),
+      M::ReadWrite(
+          "onmove", [](Window& window) { return CallbackValue(window.move_callback_); },
+          [](Window& window, Value value) { StoreCallback(window.move_callback_, value); }),
+      M::Function("resizeBy", AtLeast(2, kInt, kInt),
+                  [](Window& window, ScriptCall& call) { window.Resize(call, true); }),
+      M::Function("resizeTo", AtLeast(2, kInt, kInt),
+                  [](Window& window, ScriptCall& call) { window.Resize(call, false); }),
+      M::Function("setExtraPixels", Exactly(kInt, kInt),
+                  [](Window& window, ScriptCall& call) {
+                    window.extra_width_ = call.Int(0);
+                    window.extra_height_ = call.Int(1);
+                  }),
+      M::Function("setMenuCallbacks",
+                  [](Window& window, ScriptCall& call) { window.SetMenuCallbacks(call); }),
+      M::Function("setMinContentSize", Exactly(kInt, kInt),
+                  [](Window& window, ScriptCall& call) {
+                    window.frame_->SetContentMinSize(call.Int(0), call.Int(1));
+                  }),
+      M::Function("setStandardSize", Exactly(kInt, kInt),
+                  [](Window& window, ScriptCall& call) {
+                    window.frame_->SetStandardSize(call.Int(0), call.Int(1));
+                  }),
+      M::Function("showPopupMenu", Between(3, 4, ArgType::kAny, kInt, kInt),
+                  [](Window& window, ScriptCall& call) { window.ShowPopupMenu(call); }),
+      M::Function("signal", [](Window& window, ScriptCall& call) { window.Signal(call); }),
+      M::ReadOnly("systemTray", [](Window&) { return CefV8Value::CreateUndefined(); }),
+      M::ReadWrite("title", &Name, &SetName),
+      M::ReadOnly("width", [](Window& window) { return Int(Truncate(Frame(window).width)); }),
+      M::ReadOnly("x", [](Window& window) { return Int(Truncate(Frame(window).x)); }),
+      M::ReadOnly(
+          "y", [](Window& window) { return Int(window.frame_->FlipY(Truncate(Frame(window).y))); }),
+      M::Function("zoom",
+                  [](Window& window, ScriptCall&) {
+                    window.SetZoomed(!window.frame_->native().IsMaximized());
+                  }),
+  };
+  static_assert(IsSortedTable(kTable), "sorted by name");
 };
 
-class WindowObjectImpl::Accessor : public CefV8Accessor {
+// Calls on a script object whose window is gone throw; its properties are
+// not served. The window object stays alive while a member runs, as a
+// callback inside may close the window.
+class WindowObjectImpl::Binder : public ScriptBinder<WindowObjectImpl> {
  public:
-  explicit Accessor(std::shared_ptr<Binding> binding) : binding_(std::move(binding)) {}
+  explicit Binder(std::shared_ptr<Binding> binding)
+      : ScriptBinder(Members::kTable, static_cast<WindowObjectImpl*>(nullptr)),
+        binding_(std::move(binding)) {}
 
-  bool Get(const CefString& name, const CefRefPtr<CefV8Value> object, CefRefPtr<CefV8Value>& retval,
-           CefString& exception) override {
-    const int index = FindMember(kWindowMembers, kWindowMemberCount, ToUtf8(name).c_str());
-    if (index < 0 || kWindowMembers[index].kind == kMemberFunction) return false;
+ protected:
+  WindowObjectImpl* Target() override {
     WindowObjectImpl* window = binding_->window;
-    if (!window || !window->frame_) return false;
-    return window->Get(index, retval);
+    return window && window->frame_ ? window : nullptr;
   }
 
-  bool Set(const CefString& name, const CefRefPtr<CefV8Value> object,
-           const CefRefPtr<CefV8Value> value, CefString& exception) override {
-    const int index = FindMember(kWindowMembers, kWindowMemberCount, ToUtf8(name).c_str());
-    if (index < 0 || kWindowMembers[index].kind != kMemberReadWriteProperty) return false;
-    WindowObjectImpl* window = binding_->window;
-    if (!window || !window->frame_) return false;
-    std::shared_ptr<WindowObjectImpl> keep = window->shared_from_this();
-    if (index == kMenu) {
-      window->SetMenuProperty(index, value, &exception);
-    } else {
-      window->Set(index, value);
+  bool Call(const Member& member, ScriptCall& call) override {
+    WindowObjectImpl* window = Target();
+    if (!window) {
+      call.Throw(kNotBoundWindowObject);
+      return true;
     }
-    return true;
+    NIMBRAL_TRACE(kTraceApp) << " WindowObject:TheV8Handler::Execute \"" << member.name << "\"";
+    std::shared_ptr<WindowObjectImpl> keep = window->shared_from_this();
+    return Run(member, *window, call);
+  }
+
+  bool Store(const Member& member, WindowObjectImpl& window, const CefRefPtr<CefV8Value>& value,
+             CefString& exception) override {
+    std::shared_ptr<WindowObjectImpl> keep = window.shared_from_this();
+    return ScriptBinder::Store(member, window, value, exception);
   }
 
  private:
@@ -143,15 +208,13 @@ class WindowObjectImpl::Accessor : public CefV8Accessor {
 WindowObjectImpl::WindowObjectImpl(std::shared_ptr<Browser> browser, WindowFrame* frame)
     : browser_(std::move(browser)), frame_(frame), binding_(std::make_shared<Binding>()) {
   binding_->window = this;
-  handler_ = std::make_shared<Handler>(binding_);
-  accessor_ = std::make_shared<Accessor>(binding_);
+  binder_ = std::make_shared<Binder>(binding_);
 }
 
 WindowObjectImpl::~WindowObjectImpl() { binding_->window = nullptr; }
 
 CefRefPtr<CefV8Value> WindowObjectImpl::CreateScriptObject() {
-  CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(accessor_);
-  AddMembers(object, kWindowMembers, kWindowMemberCount, handler_);
+  CefRefPtr<CefV8Value> object = binder_->CreateObject();
   object->SetUserData(binding_);
   return object;
 }
@@ -165,90 +228,6 @@ std::shared_ptr<WindowObjectImpl> WindowObjectImpl::FromScriptObject(CefRefPtr<C
 
 // Functions --------------------------------------------------------------
 
-bool WindowObjectImpl::Execute(int index, const CefV8ValueList& arguments,
-                               CefRefPtr<CefV8Value>& retval, CefString& exception) {
-  NativeWindow& native = frame_->native();
-  switch (index) {
-    case kBringToForeground:
-      BringToForeground();
-      return true;
-    case kCenter:
-      Center(arguments, exception);
-      return true;
-    case kCloak:
-      Cloak(arguments, retval, exception);
-      return true;
-    case kClose:
-      frame_->PerformClose();
-      return true;
-    case kDeminiaturize:
-      native.Deminimize();
-      return true;
-    case kFitToScreen:
-      FitToScreen(arguments, exception);
-      return true;
-    case kIsRectVisibleToUser: {
-      if (arguments.empty() || arguments.size() > 2) {
-        SetException(exception, kInvalidArgumentCount);
-        return true;
-      }
-      if (!arguments[0]->IsObject()) {
-        SetException(exception, kInvalidArgumentType);
-        return true;
-      }
-      bool exclude_pointer = true;
-      if (arguments.size() == 2) {
-        if (arguments[1]->IsBool()) {
-          exclude_pointer = arguments[1]->GetBoolValue();
-        } else {
-          SetException(exception, kInvalidArgumentType);
-        }
-      }
-      retval = CefV8Value::CreateBool(IsRectVisibleToUser(arguments[0], exclude_pointer));
-      return true;
-    }
-    case kMiniaturize:
-      native.Minimize();
-      return true;
-    case kMoveTo:
-      if (TwoInts(arguments, exception)) {
-        MoveTo(arguments[0]->GetIntValue(), arguments[1]->GetIntValue());
-      }
-      return true;
-    case kResizeBy:
-    case kResizeTo:
-      Resize(arguments, index == kResizeBy, exception);
-      return true;
-    case kSetExtraPixels:
-      if (TwoInts(arguments, exception)) {
-        extra_width_ = arguments[0]->GetIntValue();
-        extra_height_ = arguments[1]->GetIntValue();
-      }
-      return true;
-    case kSetMenuCallbacks:
-      SetMenuCallbacks(arguments, exception);
-      return true;
-    case kSetMinContentSize:
-      if (TwoInts(arguments, exception)) {
-        frame_->SetContentMinSize(arguments[0]->GetIntValue(), arguments[1]->GetIntValue());
-      }
-      return true;
-    case kSetStandardSize:
-      if (TwoInts(arguments, exception)) {
-        frame_->SetStandardSize(arguments[0]->GetIntValue(), arguments[1]->GetIntValue());
-      }
-      return true;
-    case kSignal:
-      Signal(arguments, exception);
-      return true;
-    case kZoom:
-      SetZoomed(!native.IsMaximized());
-      return true;
-    default:
-      return ExecuteMenuMember(index, arguments, retval, exception);
-  }
-}
-
 void WindowObjectImpl::BringToForeground() { frame_->native().Present(); }
 
 void WindowObjectImpl::SetZoomed(bool zoomed) {
@@ -259,13 +238,11 @@ void WindowObjectImpl::SetZoomed(bool zoomed) {
   }
 }
 
-void WindowObjectImpl::Center(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() > 1) return SetException(exception, kInvalidArgumentCount);
+void WindowObjectImpl::Center(ScriptCall& call) {
   const std::vector<Screen> screens = Screens::Default().List();
-  if (arguments.size() == 1) {
-    if (!arguments[0]->IsInt()) return SetException(exception, kInvalidArgumentType);
-    const int id = arguments[0]->GetIntValue();
-    if (!ScreenWithId(screens, id)) return SetException(exception, kInvalidDisplayId);
+  if (call.size() == 1) {
+    const int id = call.Int(0);
+    if (!ScreenWithId(screens, id)) return call.Throw(kInvalidDisplayId);
     frame_->PinToScreenWithId(id);
     // The move callback may have closed the window.
     if (!frame_) return;
@@ -282,43 +259,40 @@ void WindowObjectImpl::Center(const CefV8ValueList& arguments, CefString& except
   frame_->native().SetFrameOrigin(centred.x, centred.y);
 }
 
-void WindowObjectImpl::FitToScreen(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() > 2) return SetException(exception, kInvalidArgumentCount);
+void WindowObjectImpl::FitToScreen(ScriptCall& call) {
   bool animate = false;
-  if (arguments.size() == 1) {
-    if (arguments[0]->IsInt()) {
-      const int id = arguments[0]->GetIntValue();
+  if (call.size() == 1) {
+    if (call[0]->IsInt()) {
+      const int id = call.Int(0);
       if (!ScreenWithId(Screens::Default().List(), id)) {
-        return SetException(exception, kInvalidDisplayId);
+        return call.Throw(kInvalidDisplayId);
       }
       frame_->PinToScreenWithId(id);
-    } else if (arguments[0]->IsBool()) {
-      animate = arguments[0]->GetBoolValue();
+    } else if (call[0]->IsBool()) {
+      animate = call.Bool(0);
     } else {
-      return SetException(exception, kInvalidArgumentType);
+      return call.Throw(kInvalidArgumentType);
     }
-  } else if (arguments.size() == 2) {
+  } else if (call.size() == 2) {
     // The id is not checked in this form; wrong types make the call do nothing.
-    if (!arguments[0]->IsInt() || !arguments[1]->IsBool()) return;
-    frame_->PinToScreenWithId(arguments[0]->GetIntValue());
-    animate = arguments[1]->GetBoolValue();
+    if (!call[0]->IsInt() || !call[1]->IsBool()) return;
+    frame_->PinToScreenWithId(call.Int(0));
+    animate = call.Bool(1);
   }
   // The move callback may have closed the window.
   if (frame_) frame_->ResizeBy(0, 0, animate);
 }
 
-void WindowObjectImpl::Cloak(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                             CefString& exception) {
-  if (arguments.empty()) {
-    retval = CefV8Value::CreateBool(cloaked_);
-    return;
+void WindowObjectImpl::Cloak(ScriptCall& call) {
+  if (call.size() == 0) {
+    return call.Return(CefV8Value::CreateBool(cloaked_));
   }
-  const CefRefPtr<CefV8Value>& argument = arguments[0];
+  const CefRefPtr<CefV8Value>& argument = call[0];
   if (argument->IsBool()) {
     Uncloak();
     return;
   }
-  if (!argument->IsFunction()) return SetException(exception, kInvalidArgumentType);
+  if (!argument->IsFunction()) return call.Throw(kInvalidArgumentType);
   if (frame_->native().IsMinimized()) {
     CefRefPtr<CefV8Value> ignored;
     CefString thrown;
@@ -350,15 +324,10 @@ void WindowObjectImpl::Uncloak() {
   frame_->HideBrowser(false);
 }
 
-void WindowObjectImpl::Resize(const CefV8ValueList& arguments, bool by, CefString& exception) {
-  if (arguments.size() < 2) return SetException(exception, kInvalidArgumentCount);
-  if (!arguments[0]->IsInt() || !arguments[1]->IsInt()) {
-    return SetException(exception, kInvalidArgumentType);
-  }
-  const int w = arguments[0]->GetIntValue();
-  const int h = arguments[1]->GetIntValue();
-  const bool animate =
-      arguments.size() > 2 && arguments[2]->IsBool() && arguments[2]->GetBoolValue();
+void WindowObjectImpl::Resize(const ScriptCall& call, bool by) {
+  const int w = call.Int(0);
+  const int h = call.Int(1);
+  const bool animate = call.size() > 2 && call[2]->IsBool() && call.Bool(2);
   if (by) {
     NIMBRAL_TRACE(kTraceApp) << "WindowObjectImpl::Resize by"
                              << " w:" << w << " h:" << h;
@@ -418,11 +387,11 @@ bool WindowObjectImpl::IsRectVisibleToUser(CefRefPtr<CefV8Value> rect, bool excl
   return true;
 }
 
-void WindowObjectImpl::Signal(const CefV8ValueList& arguments, CefString& exception) {
-  if (arguments.size() > 1) return SetException(exception, kInvalidArgumentType);
+void WindowObjectImpl::Signal(ScriptCall& call) {
+  if (call.size() > 1) return call.Throw(kInvalidArgumentType);
   UserAttention* attention = GetUserAttention();
-  if (arguments.empty() || arguments[0]->IsBool()) {
-    const bool request = !arguments.empty() && arguments[0]->GetBoolValue();
+  if (call.size() == 0 || call[0]->IsBool()) {
+    const bool request = call.size() != 0 && call.Bool(0);
     if (!attention) return;
     if (request) {
       attention->RequestRepeated(3, 60000);
@@ -431,10 +400,10 @@ void WindowObjectImpl::Signal(const CefV8ValueList& arguments, CefString& except
     }
     return;
   }
-  if (!arguments[0]->IsObject() || arguments[0]->IsArray() || arguments[0]->IsFunction()) {
-    return SetException(exception, kInvalidArgumentType);
+  if (!call[0]->IsObject() || call[0]->IsArray() || call[0]->IsFunction()) {
+    return call.Throw(kInvalidArgumentType);
   }
-  const CefRefPtr<CefV8Value>& request = arguments[0];
+  const CefRefPtr<CefV8Value>& request = call[0];
   if (GetIntOption(request, "requestType", 0) != 0) {
     if (attention) attention->RequestOnce();
     return;
@@ -444,132 +413,22 @@ void WindowObjectImpl::Signal(const CefV8ValueList& arguments, CefString& except
   if (attention) attention->RequestRepeated(limit, rate);
 }
 
-void WindowObjectImpl::SetMenuCallbacks(const CefV8ValueList& arguments, CefString& exception) {
-  if (!arguments.empty() && arguments.size() != 2) {
-    return SetException(exception, kInvalidArgumentCount);
+void WindowObjectImpl::SetMenuCallbacks(ScriptCall& call) {
+  if (call.size() != 0 && call.size() != 2) {
+    return call.Throw(kInvalidArgumentCount);
   }
   menu_context_.reset();
   menu_command_callback_.reset();
   menu_update_callback_.reset();
-  if (arguments.empty()) return;
-  if (arguments[0]->IsFunction()) menu_command_callback_ = arguments[0];
-  if (arguments[1]->IsFunction()) menu_update_callback_ = arguments[1];
+  if (call.size() == 0) return;
+  if (call[0]->IsFunction()) menu_command_callback_ = call[0];
+  if (call[1]->IsFunction()) menu_update_callback_ = call[1];
   if (menu_command_callback_ || menu_update_callback_) {
     menu_context_ = CefV8Context::GetCurrentContext();
   }
 }
 
 // Properties ---------------------------------------------------------------
-
-bool WindowObjectImpl::Get(int index, CefRefPtr<CefV8Value>& retval) {
-  const NativeWindow& native = frame_->native();
-  const ScreenRect frame = native.Frame();
-  switch (index) {
-    case kAutoSnapToEdgeThreshold:
-      retval = CefV8Value::CreateInt(snap_threshold_);
-      return true;
-    case kDisplay:
-      retval = Display();
-      return true;
-    case kHeight:
-      retval = CefV8Value::CreateInt(Truncate(frame.height));
-      return true;
-    case kIsActive:
-      retval = CefV8Value::CreateBool(IsActive());
-      return true;
-    case kIsEnabled:
-      retval = CefV8Value::CreateBool(true);
-      return true;
-    case kIsMiniaturized:
-      retval = CefV8Value::CreateBool(native.IsMinimized());
-      return true;
-    case kIsOwned:
-      retval = CefV8Value::CreateBool(owned_);
-      return true;
-    case kIsVisible:
-      retval = CefV8Value::CreateBool(native.IsVisible());
-      return true;
-    case kIsZoomed:
-      retval = CefV8Value::CreateBool(native.IsMaximized());
-      return true;
-    case kName:
-    case kTitle:
-      retval = CefV8Value::CreateString(MakeString(name_));
-      return true;
-    case kOnclose:
-      retval = CallbackValue(close_callback_);
-      return true;
-    case kOncontextmenu:
-      retval = CallbackValue(context_menu_callback_);
-      return true;
-    case kOnmove:
-      retval = CallbackValue(move_callback_);
-      return true;
-    case kSystemTray:
-      retval = CefV8Value::CreateUndefined();
-      return true;
-    case kWidth:
-      retval = CefV8Value::CreateInt(Truncate(frame.width));
-      return true;
-    case kX:
-      retval = CefV8Value::CreateInt(Truncate(frame.x));
-      return true;
-    case kY:
-      retval = CefV8Value::CreateInt(frame_->FlipY(Truncate(frame.y)));
-      return true;
-    default:
-      return GetMenuProperty(index, retval);
-  }
-}
-
-void WindowObjectImpl::Set(int index, CefRefPtr<CefV8Value> value) {
-  NativeWindow& native = frame_->native();
-  switch (index) {
-    case kAutoSnapToEdgeThreshold:
-      if (value->IsString() || value->IsDouble()) snap_threshold_ = value->GetIntValue();
-      return;
-    case kIsActive:
-      if (value->IsBool() && value->GetBoolValue()) BringToForeground();
-      return;
-    case kIsMiniaturized:
-      if (!value->IsBool()) return;
-      if (value->GetBoolValue()) {
-        native.Minimize();
-      } else {
-        native.Deminimize();
-      }
-      return;
-    case kIsVisible:
-      if (!value->IsBool()) return;
-      if (value->GetBoolValue()) {
-        native.Present();
-      } else {
-        native.Hide();
-      }
-      return;
-    case kIsZoomed:
-      if (value->IsBool() && value->GetBoolValue() != native.IsMaximized()) {
-        SetZoomed(value->GetBoolValue());
-      }
-      return;
-    case kName:
-    case kTitle:
-      if (value->IsString()) name_ = ToUtf8(value->GetStringValue());
-      return;
-    case kOnclose:
-      StoreCallback(close_callback_, value);
-      return;
-    case kOncontextmenu:
-      StoreCallback(context_menu_callback_, value);
-      return;
-    case kOnmove:
-      StoreCallback(move_callback_, value);
-      return;
-    default:
-      SetMenuProperty(index, value);  // isEnabled, isOwned: accepted, no effect
-      return;
-  }
-}
 
 CefRefPtr<CefV8Value> WindowObjectImpl::Display() const {
   const std::vector<Screen> screens = Screens::Default().List();

@@ -11,6 +11,8 @@
 
 namespace nimbral {
 
+struct ScriptCall;
+
 // The native side of `appWindow`: one per frame window, created on first
 // request and kept across page loads (each page gets a new script object
 // bound to it). UI thread only.
@@ -57,34 +59,29 @@ class WindowObjectImpl : public std::enable_shared_from_this<WindowObjectImpl> {
   const CefRefPtr<CefV8Value>& menu_update_callback() const { return menu_update_callback_; }
 
  private:
-  class Handler;
-  class Accessor;
   struct Binding;
+  struct Members;
+  class Binder;
 
-  // Script members by table index.
-  bool Execute(int index, const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-               CefString& exception);
-  bool Get(int index, CefRefPtr<CefV8Value>& retval);
-  void Set(int index, CefRefPtr<CefV8Value> value);
   // The menu members (menu, createMenu, showPopupMenu).
-  bool ExecuteMenuMember(int index, const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                         CefString& exception);
-  bool GetMenuProperty(int index, CefRefPtr<CefV8Value>& retval);
-  void SetMenuProperty(int index, CefRefPtr<CefV8Value> value, CefString* exception = nullptr);
+  void CreateMenu(ScriptCall& call);
+  void ShowPopupMenu(ScriptCall& call);
   void ReleaseMenu();
   CefRefPtr<MenuObject> EnsureMenu();
   // This window's own command callback; true when it handled the command.
   bool HandleMenuCommand(int32_t tag);
 
-  // Members with more than a line of work.
-  void Center(const CefV8ValueList& arguments, CefString& exception);
-  void FitToScreen(const CefV8ValueList& arguments, CefString& exception);
-  void Cloak(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval, CefString& exception);
-  void Resize(const CefV8ValueList& arguments, bool by, CefString& exception);
+  // Members with more than a line of work; their argument counts (and
+  // center's type) are checked by the member table.
+  void Center(ScriptCall& call);
+  void FitToScreen(ScriptCall& call);
+  void Cloak(ScriptCall& call);
+  // (width, height[, animate]), the first two checked.
+  void Resize(const ScriptCall& call, bool by);
   void MoveTo(int x, int y);
   bool IsRectVisibleToUser(CefRefPtr<CefV8Value> rect, bool exclude_pointer) const;
-  void Signal(const CefV8ValueList& arguments, CefString& exception);
-  void SetMenuCallbacks(const CefV8ValueList& arguments, CefString& exception);
+  void Signal(ScriptCall& call);
+  void SetMenuCallbacks(ScriptCall& call);
   void BringToForeground();
   void SetZoomed(bool zoomed);
   CefRefPtr<CefV8Value> Display() const;
@@ -111,8 +108,7 @@ class WindowObjectImpl : public std::enable_shared_from_this<WindowObjectImpl> {
   CefRefPtr<MenuObject> menu_;
   std::string name_;
   std::shared_ptr<Binding> binding_;
-  CefRefPtr<CefV8Handler> handler_;
-  CefRefPtr<CefV8Accessor> accessor_;
+  std::shared_ptr<Binder> binder_;
 };
 
 // The menu update: every listed window's update callback hears of `menu`

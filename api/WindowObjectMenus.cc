@@ -1,9 +1,8 @@
 #include "api/AppMenus.h"
 #include "api/AppWindowList.h"
-#include "api/BridgeUtil.h"
 #include "api/MenuObject.h"
+#include "api/ScriptBinding.h"
 #include "api/WindowObject.h"
-#include "api/WindowObjectMembers.h"
 #include "core/NimbralSwitches.h"
 #include "platform/MenuPlatform.h"
 
@@ -12,7 +11,6 @@
 
 namespace nimbral {
 
-using namespace window_members;
 namespace {
 
 constexpr int32_t kQuitTag = 31017;
@@ -39,51 +37,28 @@ bool CallMenuCallback(const CefRefPtr<CefV8Context>& context, const CefRefPtr<Ce
 
 }  // namespace
 
-bool WindowObjectImpl::ExecuteMenuMember(int index, const CefV8ValueList& arguments,
-                                         CefRefPtr<CefV8Value>& retval, CefString& exception) {
-  if (index == kCreateMenu) {
-    CefRefPtr<MenuObject> menu = NewMenuObject(arguments, exception);
-    if (exception.empty()) retval = menu->CreateScriptValue();
-    return true;
-  }
-  if (index != kShowPopupMenu) return false;
-  if (arguments.size() != 3 && arguments.size() != 4) {
-    SetException(exception, kInvalidArgumentCount);
-    return true;
-  }
-  if (!arguments[1]->IsInt() || !arguments[2]->IsInt()) {
-    SetException(exception, kInvalidArgumentType);
-    return true;
-  }
+void WindowObjectImpl::CreateMenu(ScriptCall& call) {
+  CefRefPtr<MenuObject> menu = NewMenuObject(call.arguments, call.exception);
+  if (call.exception.empty()) call.Return(menu->CreateScriptValue());
+}
+
+// showPopupMenu(menu or items, x, y[, ...]): x and y are checked by the table.
+void WindowObjectImpl::ShowPopupMenu(ScriptCall& call) {
   CefRefPtr<MenuObject> menu;
-  if (arguments[0]->IsArray()) {
-    menu = NewMenuObject({arguments[0]}, exception);
-    if (!exception.empty()) return true;
+  if (call[0]->IsArray()) {
+    menu = NewMenuObject({call[0]}, call.exception);
+    if (!call.exception.empty()) return;
   } else {
-    menu = MenuObject::FromValue(arguments[0]);
+    menu = MenuObject::FromValue(call[0]);
   }
-  if (!menu || !menu->menu()) return true;
+  if (!menu || !menu->menu()) return;
   menu->StartTracking();
   RunMenuUpdate(menu);
-  if (!frame_ || !browser_) return true;
-  if (!MenuPlatform::Default().ShowPopup(browser_->GetWindowHandle(), menu->menu(),
-                                         arguments[1]->GetIntValue(),
-                                         arguments[2]->GetIntValue())) {
+  if (!frame_ || !browser_) return;
+  if (!MenuPlatform::Default().ShowPopup(browser_->GetWindowHandle(), menu->menu(), call.Int(1),
+                                         call.Int(2))) {
     menu->EndTracking();
   }
-  return true;
-}
-
-bool WindowObjectImpl::GetMenuProperty(int index, CefRefPtr<CefV8Value>& retval) {
-  if (index != kMenu) return false;
-  retval = EnsureMenu()->CreateScriptValue();
-  return true;
-}
-
-void WindowObjectImpl::SetMenuProperty(int index, CefRefPtr<CefV8Value> value,
-                                       CefString* exception) {
-  if (index != kMenu) return;
-  EnsureMenu()->Assign(value, exception);
 }
 
 CefRefPtr<MenuObject> WindowObjectImpl::EnsureMenu() {
