@@ -116,7 +116,7 @@ struct AppObjectImpl::Members {
           },
           [](AppObjectImpl&, const CefRefPtr<CefV8Value>& value) {
             PageTrust::GetInstance()->set_blank_window_url(
-                value->IsString() ? value->GetStringValue() : CefString());
+                value->IsString() ? value->GetStringValue().ToString16() : std::u16string());
           }),
       M::Function("calc", Exactly(ArgType::kInt, ArgType::kInt), &Calc),
       M::ReadOnly("clientArgs",

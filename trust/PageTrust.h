@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "bridge/host/CefString.h"
 #include "trust/NavigationPolicyController.h"
 #include "trust/TrustRules.h"
 
@@ -18,10 +17,11 @@ class PageTrust {
  public:
   static PageTrust* GetInstance();
 
-  TrustFacts facts() const { return TrustFacts{allow_list_, blank_window_url_.ToString()}; }
+  TrustFacts facts() const;
   const NavigationPolicyController& allow_list() const { return allow_list_; }
-  const CefString& blank_window_url() const { return blank_window_url_; }
-  void set_blank_window_url(const CefString& url) { blank_window_url_ = url; }
+  // Kept as the page gave it (UTF-16), so that it reads back unchanged.
+  const std::u16string& blank_window_url() const { return blank_window_url_; }
+  void set_blank_window_url(std::u16string url) { blank_window_url_ = std::move(url); }
 
   // Adds what `answer` says to learn to the allow list.
   void Learn(const TrustAnswer& answer);
@@ -42,7 +42,7 @@ class PageTrust {
   PageTrust() = default;
 
   NavigationPolicyController allow_list_;
-  CefString blank_window_url_;
+  std::u16string blank_window_url_;
 };
 
 }  // namespace nimbral

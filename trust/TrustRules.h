@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/host/CefV8.h"
+#include "engine/ScriptFrame.h"
 #include "trust/NavigationPolicyController.h"
 
 namespace nimbral {

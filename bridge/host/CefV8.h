@@ -9,6 +9,7 @@
 
 #include "bridge/host/CefString.h"
 #include "bridge/protocol/Limits.h"
+#include "engine/ScriptFrame.h"
 
 // Script values, contexts, handlers and accessors as the host code sees them.
 // Page script runs in web processes; these objects are the host's side of it:
@@ -104,25 +105,6 @@ class V8RemoteObject {
                              std::vector<int32_t>* results) {
     return false;
   }
-};
-
-// Where a script context lives.
-struct ScriptFrame {
-  uint64_t page_id = 0;  // the engine's page identifier of the browser
-  bool is_main = false;
-  std::string url;
-  // Whether `url` is what the host itself knows of the page (the view's URL),
-  // not only what the web process reported.
-  bool url_known_to_host = false;
-  // What the web process reported: the document it just committed. The
-  // host's view may not have caught up with a navigation yet.
-  std::string reported_url;
-  // For a window a page opened: the URL of that page when it opened it.
-  bool has_opener = false;
-  std::string opener_url;
-
-  bool IsMain() const { return is_main; }
-  const std::string& GetURL() const { return url; }
 };
 
 // One script context (one document's global scope in one frame).

@@ -170,7 +170,7 @@ TEST_F(PopupTest, PopupWindowStaysHiddenUntilItsPageHasLoaded) {
 }
 
 TEST_F(PopupTest, InternalAndBlankWindowPagesAreAllowed) {
-  PageTrust::GetInstance()->set_blank_window_url(std::string("https://blank.example/w"));
+  PageTrust::GetInstance()->set_blank_window_url(u"https://blank.example/w");
   EXPECT_TRUE(PageTrust::GetInstance()->AdmitNavigation("app://nonet/content.html", false));
   EXPECT_TRUE(PageTrust::GetInstance()->AdmitNavigation("https://blank.example/w", false));
   EXPECT_FALSE(PageTrust::GetInstance()->AdmitNavigation("https://blank.example/other", false));
