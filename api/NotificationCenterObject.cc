@@ -5,8 +5,8 @@
 #include "api/CefV8Callback.h"
 #include "api/ScriptBinding.h"
 #include "core/NimbralSwitches.h"
+#include "engine/CrossOriginList.h"
 #include "engine/Tasks.h"
-#include "engine/Url.h"
 
 namespace nimbral {
 
@@ -21,14 +21,6 @@ const char kDisplayEvent[] = "display";
 const char kErrorEvent[] = "error";
 const char kCloseEvent[] = "close";
 const char kClickEvent[] = "click";
-
-std::string OriginOf(const std::string& url) {
-  UrlParts parts;
-  if (!ParseURL(url, &parts)) return std::string();
-  std::string origin = parts.scheme + "://" + parts.host;
-  if (!parts.port.empty()) origin += ":" + parts.port;
-  return origin;
-}
 
 // What show() describes.
 struct NotificationData {
