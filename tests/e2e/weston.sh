@@ -10,11 +10,13 @@ start_weston() { # case name, back end, weston options...
   local name=$1 backend=$2 x_display="" i
   export XDG_RUNTIME_DIR="$state_dir/run"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  # Made before weston starts: the background job opens it only after the fork.
+  : >"$state_dir/weston.log"
   weston --backend="$backend" --xwayland --socket=wayland-e2e --idle-time=0 "${@:3}" \
     >"$state_dir/weston.log" 2>&1 &
   EXTRA_PIDS+=($!)
   for ((i = 0; i < 100; i++)); do
-    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$state_dir/weston.log")
+    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$state_dir/weston.log" || true)
     [[ -n $x_display ]] && break
     kill -0 "${EXTRA_PIDS[-1]}" 2>/dev/null || break
     sleep 0.1
