@@ -18,15 +18,13 @@
 
 #include "core/Log.h"
 #include "core/NimbralSwitches.h"
+#include "platform/gtk/DesktopPortal_gtk.h"
 #include "platform/gtk/SessionBus_gtk.h"
 
 namespace nimbral {
 namespace {
 
-const char kPortalName[] = "org.freedesktop.portal.Desktop";
-const char kPortalPath[] = "/org/freedesktop/portal/desktop";
 const char kShortcutsInterface[] = "org.freedesktop.portal.GlobalShortcuts";
-const char kRequestInterface[] = "org.freedesktop.portal.Request";
 
 // The port's own keyboard: printable ASCII as the keys type it without
 // modifiers (no capitals), then one code per function key.
@@ -120,7 +118,7 @@ class PortalHotKeyPort : public HotKeyPort {
         g_dbus_connection_signal_unsubscribe(bus_, subscription);
       }
       if (!session_.empty()) {
-        g_dbus_connection_call(bus_, kPortalName, session_.c_str(),
+        g_dbus_connection_call(bus_, kDesktopPortalName, session_.c_str(),
                                "org.freedesktop.portal.Session", "Close", nullptr, nullptr,
                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
       }
@@ -205,10 +203,10 @@ class PortalHotKeyPort : public HotKeyPort {
       return;
     }
     port->bus_ = bus;
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", kShortcutsInterface, "version"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, port->cancellable_,
-                           &PortalHotKeyPort::OnVersion, port);
+    g_dbus_connection_call(
+        bus, kDesktopPortalName, kDesktopPortalPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kShortcutsInterface, "version"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, port->cancellable_, &PortalHotKeyPort::OnVersion, port);
   }
 
   static void OnVersion(GObject* source, GAsyncResult* result, gpointer data) {
@@ -239,25 +237,21 @@ class PortalHotKeyPort : public HotKeyPort {
 
   void Subscribe() {
     subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kRequestInterface, "Response", nullptr, nullptr,
+        bus_, kDesktopPortalName, kPortalRequestInterface, "Response", nullptr, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeyPort::OnResponse, this, nullptr));
     subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
+        bus_, kDesktopPortalName, kShortcutsInterface, "Activated", kDesktopPortalPath, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeyPort::OnActivated, this, nullptr));
     subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kShortcutsInterface, "ShortcutsChanged", kPortalPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeyPort::OnShortcutsChanged, this, nullptr));
+        bus_, kDesktopPortalName, kShortcutsInterface, "ShortcutsChanged", kDesktopPortalPath,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotKeyPort::OnShortcutsChanged, this, nullptr));
   }
 
   // A fresh token and the request path the portal makes of it; the answer is
   // expected there (subscribed before the call, so a quick one is not missed).
   std::string NewRequest(RequestKind kind, std::string* token) {
     *token = "nimbral_hk" + std::to_string(++token_counter_) + "_" + std::to_string(g_random_int());
-    std::string sender = g_dbus_connection_get_unique_name(bus_) + 1;  // without ':'
-    for (char& c : sender) {
-      if (c == '.') c = '_';
-    }
-    std::string path = std::string(kPortalPath) + "/request/" + sender + "/" + *token;
+    std::string path = PortalRequestPath(bus_, *token);
     requests_[path] = kind;
     return path;
   }
@@ -270,10 +264,10 @@ class PortalHotKeyPort : public HotKeyPort {
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "session_handle_token",
                           g_variant_new_string(token.c_str()));
-    g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
-                           g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, &PortalHotKeyPort::OnCalled,
-                           this);
+    g_dbus_connection_call(bus_, kDesktopPortalName, kDesktopPortalPath, kShortcutsInterface,
+                           "CreateSession", g_variant_new("(a{sv})", &options),
+                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           &PortalHotKeyPort::OnCalled, this);
   }
 
   // Binds the wanted set as a whole; one bind at a time, a change meanwhile
@@ -310,7 +304,7 @@ class PortalHotKeyPort : public HotKeyPort {
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_dbus_connection_call(
-        bus_, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
+        bus_, kDesktopPortalName, kDesktopPortalPath, kShortcutsInterface, "BindShortcuts",
         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &options),
         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
         &PortalHotKeyPort::OnCalled, this);

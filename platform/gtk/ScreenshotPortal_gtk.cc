@@ -7,14 +7,12 @@
 #include "core/NimbralSwitches.h"
 #include "core/ScreenCaptureTool.h"
 #include "platform/ScreenshotPortal.h"
+#include "platform/gtk/DesktopPortal_gtk.h"
 
 namespace nimbral {
 namespace {
 
-const char kPortalName[] = "org.freedesktop.portal.Desktop";
-const char kPortalPath[] = "/org/freedesktop/portal/desktop";
 const char kScreenshotInterface[] = "org.freedesktop.portal.Screenshot";
-const char kRequestInterface[] = "org.freedesktop.portal.Request";
 // The user may take a while to pick an area; a portal that never answers
 // must not hold up later captures for ever.
 const guint kAnswerTimeoutSeconds = 600;
@@ -45,22 +43,13 @@ gboolean OnTimeout(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// The object path of the request the portal will create for `token`.
-std::string RequestPath(GDBusConnection* bus, const std::string& token) {
-  std::string sender = g_dbus_connection_get_unique_name(bus) + 1;  // without ':'
-  for (char& c : sender) {
-    if (c == '.') c = '_';
-  }
-  return std::string(kPortalPath) + "/request/" + sender + "/" + token;
-}
-
 bool AskPortal(GDBusConnection* bus, GMainContext* context, PortalAnswer* answer) {
   const std::string token = "nimbral" + std::to_string(g_random_int());
-  const std::string request = RequestPath(bus, token);
+  const std::string request = PortalRequestPath(bus, token);
   // Subscribed before the call (the match rule goes to the bus first), so that
   // a quick answer is not missed.
   guint subscription = g_dbus_connection_signal_subscribe(
-      bus, kPortalName, kRequestInterface, "Response", request.c_str(), nullptr,
+      bus, kDesktopPortalName, kPortalRequestInterface, "Response", request.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, &OnResponse, answer, nullptr);
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
@@ -68,10 +57,10 @@ bool AskPortal(GDBusConnection* bus, GMainContext* context, PortalAnswer* answer
   g_variant_builder_add(&options, "{sv}", "interactive", g_variant_new_boolean(TRUE));
   g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(TRUE));
   GError* error = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus, kPortalName, kPortalPath, kScreenshotInterface, "Screenshot",
-                                  g_variant_new("(sa{sv})", "", &options), G_VARIANT_TYPE("(o)"),
-                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, kDesktopPortalName, kDesktopPortalPath, kScreenshotInterface, "Screenshot",
+      g_variant_new("(sa{sv})", "", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
+      nullptr, &error);
   if (reply) {
     g_variant_unref(reply);
     answer->loop = g_main_loop_new(context, FALSE);
