@@ -25,15 +25,7 @@ expect_not_seen "c-none display"
 expect_not_seen "c-none close"
 expect_log_lines 2
 
-/usr/bin/python3 "$toasts_dir/notification-server.py" refuse "$state_dir/server.log" \
-  >"$state_dir/server.out" 2>&1 &
-EXTRA_PIDS+=($!)
-for ((i = 0; i < 50; i++)); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
-    grep -q "boolean true" && break
-  sleep 0.1
-done
+start_notification_server refuse
 echo refuse >"$state_dir/pages/phase.txt"
 expect_title "c-refuse error Unable to display." 20
 expect_title "s-refuse close" 20

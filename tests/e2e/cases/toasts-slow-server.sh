@@ -4,15 +4,7 @@
 source "$here/toasts/lib.sh"
 start_xvfb "$state_dir"
 start_private_bus
-/usr/bin/python3 "$toasts_dir/notification-server.py" slow-capabilities "$state_dir/server.log" \
-  >"$state_dir/server.out" 2>&1 &
-EXTRA_PIDS+=($!)
-for ((i = 0; i < 50; i++)); do
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
-    grep -q "boolean true" && break
-  sleep 0.1
-done
+start_notification_server slow-capabilities
 start_toast_host toasts-refused.html
 expect_window "Toasts start" 60
 echo one >"$state_dir/pages/phase.txt"

@@ -14,6 +14,21 @@ start_private_bus() {
   export DBUS_SESSION_BUS_ADDRESS
 }
 
+# Starts the stand-in notification server (see notification-server.py) in
+# MODE and waits until it owns the notification service's name.
+start_notification_server() { # mode
+  /usr/bin/python3 "$toasts_dir/notification-server.py" "$1" "$state_dir/server.log" \
+    >"$state_dir/server.out" 2>&1 &
+  EXTRA_PIDS+=($!)
+  local i
+  for ((i = 0; i < 50; i++)); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
+      grep -q "boolean true" && return 0
+    sleep 0.1
+  done
+}
+
 # Starts dunst on the bus and display; sets DUNST_PID.
 start_dunst() {
   dunst -config "$toasts_dir/dunstrc" >"$state_dir/dunst.log" 2>&1 &
